@@ -1,0 +1,7 @@
+#include "bulletin/bulletin_rebuild.h"
+
+namespace kestrin {
+
+void rebuild_bulletin(Run&) {}
+
+}  // namespace kestrin

@@ -1,0 +1,7 @@
+#include "bulletin/template_expansion.h"
+
+namespace kestrin {
+
+void expand_template_lines(Run&, FileId, FileId, double) {}
+
+}  // namespace kestrin

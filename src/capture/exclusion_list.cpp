@@ -1,0 +1,7 @@
+#include "capture/exclusion_list.h"
+
+namespace kestrin {
+
+void check_exclusion_list(Run&) {}
+
+}  // namespace kestrin

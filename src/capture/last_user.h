@@ -1,0 +1,10 @@
+// The caller's name and city from the Maximus last user file.
+#pragma once
+
+#include "run/run_state.h"
+
+namespace kestrin {
+
+void read_last_user(Run& run);
+
+}  // namespace kestrin

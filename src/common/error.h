@@ -1,0 +1,40 @@
+// Failures of the runtime. Every failing operation throws one RunError that
+// carries its error number; the armed trap (run/traps.h) decides what the
+// failure does. error_message gives the fixed message of a number.
+#pragma once
+
+#include <string>
+
+namespace kestrin {
+
+struct RunError {
+  int number;
+};
+
+[[noreturn]] void fail(int number);
+
+// The message of the error table, "Unprintable error" for a number it lacks.
+std::string error_message(int number);
+
+namespace err {
+constexpr int illegal_function_call = 5;
+constexpr int out_of_memory = 7;
+constexpr int bad_file_name_or_number = 52;
+constexpr int file_not_found = 53;
+constexpr int bad_file_mode = 54;
+constexpr int file_already_open = 55;
+constexpr int device_io_error = 57;
+constexpr int file_already_exists = 58;
+constexpr int bad_record_length = 59;
+constexpr int disk_full = 61;
+constexpr int input_past_end = 62;
+constexpr int bad_record_number = 63;
+constexpr int bad_file_name = 64;
+constexpr int too_many_files = 67;
+constexpr int permission_denied = 70;
+constexpr int rename_across_disks = 74;
+constexpr int path_file_access_error = 75;
+constexpr int path_not_found = 76;
+}  // namespace err
+
+}  // namespace kestrin

@@ -1,0 +1,28 @@
+// DOS file names on a POSIX file system: "\" and "/" both separate
+// directories, a drive prefix such as "C:" is dropped, and every component
+// resolves case-insensitively (an exact match first, else the first match
+// in byte order). A name that does not exist keeps the case of its last
+// component as written.
+#pragma once
+
+#include <string>
+
+#include "common/text.h"
+
+namespace kestrin {
+
+struct ResolvedName {
+  std::string path;     // the POSIX path to use
+  bool exists = false;  // a file system entry of that path exists
+  int error = 0;        // 0, or 52 empty, 64 bad name, 76 missing directory
+};
+
+ResolvedName resolve_name(const Text& dos_name);
+
+// Errno of a failed system call as the error number of the table.
+int error_number_of_errno(int e);
+
+// DOS wildcard match of one name component, case-insensitive.
+bool wildcard_match(const std::string& pattern, const std::string& name);
+
+}  // namespace kestrin

@@ -1,0 +1,7 @@
+#include "run/reset.h"
+
+namespace kestrin {
+
+void reset_variables(Run&) {}
+
+}  // namespace kestrin

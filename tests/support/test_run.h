@@ -1,0 +1,61 @@
+// What the tests of a run need: a scratch directory that becomes the current
+// directory, a pinned clock, a console model that writes nothing, and a Run
+// wired to them.
+#pragma once
+
+#include <string>
+
+#include "common/console.h"
+#include "common/files.h"
+#include "common/services.h"
+#include "run/run_state.h"
+
+namespace kestrin::testing {
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Makes a directory the current one for its lifetime.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::string& path);
+  ~CurrentDir();
+  CurrentDir(const CurrentDir&) = delete;
+  CurrentDir& operator=(const CurrentDir&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// A run in its own scratch directory with the clock pinned to `now`, which a
+// test may change between calls.
+struct TestRun {
+  TestRun();
+
+  ScratchDir dir;
+  CurrentDir cwd{dir.path()};
+  ClockReading now{1994, 3, 14, 18, 12, 30, 0};
+  Console console;
+  FileTable files;
+  Run run{console, files, [this] { return now; }, ""};
+};
+
+// Lines joined with CR LF after each, as the program writes text files.
+std::string crlf_lines(std::initializer_list<std::string> lines);
+
+}  // namespace kestrin::testing
