@@ -1,0 +1,336 @@
+#include "capture/log_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "run/messages.h"
+#include "support/maximus_log.h"
+
+namespace kestrin {
+namespace {
+
+using testing::joined_lines;
+using testing::Lines;
+using testing::log_of;
+using testing::record_file_bytes;
+
+const Lines earlier_session = {
+    "+ 14 Mar 17:40:00 MAX  Begin, v3.03 (task=1)",
+    ": 14 Mar 17:40:00 MAX  Caller at 2400 bps",
+    "+ 14 Mar 17:40:12 MAX  Earlier Caller calling (U#=5)",
+    "+ 14 Mar 17:44:00 MAX  CPS: 200 (4096 bytes)  Efficiency: 80%",
+    "= 14 Mar 17:44:00 MAX  DL-Z C:\\MAX\\FILE\\UTIL\\OLD.ZIP",
+    "+ 14 Mar 17:45:00 MAX  Earlier Caller off-line. Calls=3, Len=5, Today=5",
+    ": 14 Mar 17:45:01 MAX  End, v3.03 (0)",
+    "",
+};
+
+// Every kind of line: speed, caller, messages (one line with both markers),
+// downloads after transfer lines, a free download, a QWK upload and the
+// upload after it, lines that match nothing, the sign-off and the end.
+const Lines full_session = {
+    "+ 14 Mar 17:58:03 MAX  Begin, v3.03 (task=1)",
+    ": 14 Mar 17:58:03 MAX  Caller at 14400 bps",
+    "+ 14 Mar 17:58:15 MAX  Sample Caller calling (U#=23)",
+    ": 14 Mar 17:58:20 MAX  Msg.area 1 (General)",
+    "# 14 Mar 18:01:09 MAX  Msg to Sysop, area 1, #412",
+    "# 14 Mar 18:01:30 MAX  QWK msg to Sysop,  Msg to All",
+    "# 14 Mar 18:02:40 MAX  Altered msg to Sysop, area 1, #412",
+    ": 14 Mar 18:05:10 MAX  File area 3 (Utilities)",
+    "+ 14 Mar 18:06:55 MAX  CPS: 1388 (162304 bytes)  Efficiency: 96%",
+    "= 14 Mar 18:06:55 MAX  DL-Z C:\\MAX\\FILE\\UTIL\\LIST92.ZIP",
+    "+ 14 Mar 18:08:10 MAX  CPS: 2010 (51200 bytes)  Efficiency: 97%",
+    "= 14 Mar 18:08:10 MAX  DL-Z C:\\MAX\\FILE\\UTIL\\A.ZIP",
+    "= 14 Mar 18:08:10 MAX  DL-Z C:\\MAX\\FILE\\UTIL\\B.ZIP",
+    "= 14 Mar 18:08:11 MAX  Free DL: reimbursed 50 Kb",
+    "+ 14 Mar 18:09:00 MAX  Upload QWK packet",
+    "+ 14 Mar 18:09:02 MAX  CPS: 900 (10240 bytes)  Efficiency: 90%",
+    "= 14 Mar 18:09:02 MAX  UL-Z C:\\MAX\\FILE\\UPLOAD\\SAMPLE.QWK",
+    "+ 14 Mar 18:10:30 MAX  CPS: 1500 (30720 bytes)  Efficiency: 95%",
+    "= 14 Mar 18:10:30 MAX  UL-Z C:\\MAX\\FILE\\UPLOAD\\NEWFILE.ZIP",
+    "! 14 Mar 18:12:00 MAX  Time limit",
+    "+ 14 Mar 18:12:20 MAX  Sample Caller off-line. Calls=57, Len=14, Today=14",
+    ": 14 Mar 18:12:21 MAX  End, v3.03 (0)",
+    "",
+};
+
+const Lines begin_and_end_only = {
+    "+ 14 Mar 18:20:01 MAX  Begin, v3.03 (task=1)",
+    ": 14 Mar 18:20:02 MAX  End, v3.03 (0)",
+    "",
+};
+
+// The data file as save_variables leaves it for the test's run, with the
+// given date and totals.
+std::string data_file(const std::string& date, std::initializer_list<std::string> totals) {
+  std::vector<std::string> records = {date, "day1.scr", " 1", " 1"};
+  records.insert(records.end(), totals.begin(), totals.end());
+  return record_file_bytes(records);
+}
+
+class LogScan : public ::testing::Test {
+ protected:
+  // Tests that go through several cases call it again for each.
+  void SetUp() override {
+    for (const char* name : {"kestrin.dat", "callers.mec", "callers.bbs"}) {
+      std::filesystem::remove(t.dir.file(name));
+    }
+    testing::write_plain_format_file(t, "plain.for");
+    testing::write_exclusion_list(t, {"Sysop"});
+    t.run.format_file_name = "plain.for";
+    t.run.log_file_name = "max.log";
+    t.run.last_run_date = "03-14-1994";
+    t.run.screen_file_name = "day1.scr";
+    t.run.screen_index = " 1";
+    t.run.format_index = " 1";
+    t.run.caller_excluded = false;
+    DailyTotals& totals = t.run.totals;
+    totals.tdl = 100, totals.tul = 5, totals.fdl = 4, totals.ful = 1, totals.tms = 7;
+    totals.ton = 30;
+  }
+
+  testing::ScanOutcome scan(const std::string& log) {
+    t.dir.write("max.log", log);
+    return testing::run_scan(t.run);
+  }
+
+  std::string status_line() const { return row_text(t.console, 3).substr(10); }
+  std::string file_line() const { return row_text(t.console, 4).substr(10); }
+
+  void expect_full_session_values() {
+    const CallValues& call = t.run.call;
+    EXPECT_EQ(call.spd, "14400");
+    EXPECT_EQ(call.usr, "23");
+    EXPECT_EQ(t.run.log_caller_name, "Sample Caller");
+    EXPECT_EQ(call.lon, "17:58:15");
+    EXPECT_EQ(call.als, "Sample Caller");
+    EXPECT_EQ(call.cal, "57");
+    EXPECT_EQ(call.mns, "14");
+    EXPECT_EQ(call.lof, "18:12:20");
+    EXPECT_EQ(call.mss, 2);
+    EXPECT_EQ(call.fld, 2);
+    EXPECT_EQ(call.flu, 1);
+    EXPECT_EQ(call.dlo, 208);  // 213504 bytes
+    EXPECT_EQ(call.ulo, 30);
+    const DailyTotals& totals = t.run.totals;
+    EXPECT_EQ(totals.tdl, 308);
+    EXPECT_EQ(totals.tul, 35);
+    EXPECT_EQ(totals.fdl, 6);
+    EXPECT_EQ(totals.ful, 2);
+    EXPECT_EQ(totals.tms, 9);
+    EXPECT_EQ(totals.ton, 44);
+    EXPECT_EQ(t.run.last_run_date, "03-14-1994");
+    EXPECT_EQ(t.dir.read("kestrin.dat"),
+              data_file("03-14-1994", {" 308", " 35", " 6", " 2", " 9", " 44"}));
+  }
+
+  testing::TestRun t;
+};
+
+TEST_F(LogScan, LastSessionGivesTheValuesOfTheCallAndTheTotals) {
+  t.run.call.mss = 9, t.run.call.fld = 9, t.run.call.dlo = 9;  // an earlier scan's values
+  const auto outcome = scan(log_of(joined_lines({earlier_session, full_session})));
+  ASSERT_TRUE(outcome.returned);
+  EXPECT_EQ(status_line(), msg::reading_log);
+  EXPECT_EQ(file_line(), "MAX.LOG");
+  expect_full_session_values();
+}
+
+TEST_F(LogScan, LogWithLfLineEndsGivesTheSameCall) {
+  const auto outcome = scan(log_of(joined_lines({earlier_session, full_session}), "\n"));
+  ASSERT_TRUE(outcome.returned);
+  expect_full_session_values();
+}
+
+TEST_F(LogScan, Maximus3SessionInEitherLineEnd) {
+  for (const char* end : {"\r\n", "\n"}) {
+    SetUp();
+    ASSERT_TRUE(scan(log_of(joined_lines({earlier_session, testing::maximus3_session()}), end))
+                    .returned);
+    const CallValues& call = t.run.call;
+    EXPECT_EQ(call.spd, "14400");
+    EXPECT_EQ(call.usr, "");
+    EXPECT_EQ(t.run.log_caller_name, "Sample Caller");
+    EXPECT_EQ(call.lon, "17:58:15");
+    EXPECT_EQ(call.als, "Sample Caller");
+    EXPECT_EQ(call.mns, "14");
+    EXPECT_EQ(call.lof, "18:12:20");
+    EXPECT_EQ(call.mss, 1);
+    EXPECT_EQ(call.fld, 1);
+    EXPECT_EQ(call.dlo, 158);  // 162304 bytes
+    EXPECT_EQ(t.dir.read("kestrin.dat"),
+              data_file("03-14-1994", {" 258", " 5", " 5", " 1", " 8", " 44"}));
+  }
+}
+
+TEST_F(LogScan, ExcludedCallerEndsWithNobodyListedAndTheVariablesSaved) {
+  t.run.last_run_date = "03-13-1994";  // first run of the day: the old date is saved
+  for (const char* end : {"\r\n", "\n"}) {
+    for (const Lines& session : {full_session, testing::maximus3_session()}) {
+      t.run.caller_excluded = true;
+      const auto outcome = scan(log_of(joined_lines({earlier_session, session}), end));
+      EXPECT_FALSE(outcome.returned);
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(status_line(), msg::no_caller);
+      EXPECT_EQ(file_line(), "MAX.LOG");
+      EXPECT_EQ(t.console.row, 6);
+      EXPECT_EQ(t.console.column, 1);
+      EXPECT_EQ(t.run.call.lon, "");
+      EXPECT_EQ(t.run.call.mns, "0");
+      EXPECT_EQ(t.dir.read("kestrin.dat"),
+                data_file("03-13-1994", {" 100", " 5", " 4", " 1", " 7", " 30"}));
+    }
+  }
+}
+
+TEST_F(LogScan, SignOffNameInTheExclusionListEndsWithTheFileCountsSaved) {
+  testing::write_exclusion_list(t, {"Sysop", "SAMPLE CALLER"});
+  const auto outcome = scan(log_of(joined_lines({earlier_session, full_session})));
+  EXPECT_FALSE(outcome.returned);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(status_line(), msg::no_caller);
+  EXPECT_EQ(t.run.call.als, "Sample Caller");
+  // Only the download and upload counts reach the totals.
+  EXPECT_EQ(t.dir.read("kestrin.dat"),
+            data_file("03-14-1994", {" 100", " 5", " 6", " 2", " 7", " 30"}));
+}
+
+TEST_F(LogScan, LogWithoutSessionEndsWithNobodyLoggedOnAndNothingSaved) {
+  for (const std::string& log :
+       {log_of({": 14 Mar 17:40:00 MAX  Caller at 2400 bps", ": 14 Mar 17:45:01 MAX  End,"}),
+        std::string("MAX  Begin, v3.03"), std::string(200000, 'x')}) {
+    const auto outcome = scan(log);
+    EXPECT_FALSE(outcome.returned);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(status_line(), msg::no_session);
+    EXPECT_EQ(file_line(), "MAX.LOG");
+    EXPECT_EQ(t.console.row, 5);
+    EXPECT_EQ(t.console.column, 1);
+    EXPECT_FALSE(t.dir.exists("kestrin.dat"));
+  }
+}
+
+TEST_F(LogScan, EmptyOrMissingLogStopsWithTheLogMessage) {
+  t.dir.write("max.log", "");
+  auto outcome = testing::run_scan(t.run);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(status_line(), msg::log_missing);
+  EXPECT_EQ(file_line(), "MAX.LOG");
+
+  t.run.log_file_name = "nolog.log";
+  outcome = testing::run_scan(t.run);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(status_line(), msg::log_missing);
+  EXPECT_EQ(file_line(), "NOLOG.LOG");
+  EXPECT_FALSE(t.dir.exists("nolog.log"));  // Maximus's log is never created
+}
+
+TEST_F(LogScan, ShortLastSessionAtTheEndListsNobodyAndCountsNothingTwice) {
+  for (const Lines& last : {begin_and_end_only, testing::dropped_carrier_session()}) {
+    SetUp();
+    const auto outcome = scan(log_of(joined_lines({full_session, last})));
+    EXPECT_FALSE(outcome.returned);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(status_line(), msg::no_caller);
+    EXPECT_EQ(t.run.log_caller_name, "");
+    EXPECT_EQ(t.dir.read("kestrin.dat"),
+              data_file("03-14-1994", {" 100", " 5", " 4", " 1", " 7", " 30"}));
+  }
+}
+
+TEST_F(LogScan, SignOffLineInTheLastFiftyBytesIsNotExamined) {
+  const std::string head = log_of({"+ 14 Mar 17:58:03 MAX  Begin, v3.03 (task=1)",
+                                   "+ 14 Mar 17:58:15 MAX  Sample Caller calling (U#=23)"});
+  const std::string sign_off = "+ 14 Mar 18:12:20 MAX  Al off-line. Calls=5, Len=1, Today=1\r\n";
+  ASSERT_EQ(sign_off.size(), 61u);
+
+  ASSERT_TRUE(scan(head + sign_off).returned);  // 61 bytes: read, and examined
+  EXPECT_EQ(t.run.call.als, "Al");
+  EXPECT_EQ(t.run.call.mns, "1");
+  EXPECT_EQ(t.run.call.lof, "18:12:20");
+
+  SetUp();
+  t.run.call.mns.clear();
+  t.run.call.als.clear();
+  ASSERT_TRUE(scan(head + sign_off.substr(0, 50)).returned);
+  EXPECT_EQ(t.run.call.als, "");
+  EXPECT_EQ(t.run.call.mns, "");  // kept as it was
+  EXPECT_EQ(t.run.call.lof, "");
+  EXPECT_EQ(t.run.totals.ton, 30);
+}
+
+TEST_F(LogScan, ValuesOfTheRunBeforeTheScanDoNotCarryOver) {
+  CallValues& call = t.run.call;
+  call.fld = 9, call.flu = 9, call.dlo = 9, call.ulo = 9, call.mss = 9;
+  call.lon = "junk", call.lof = "junk", call.als = "kept";
+  t.run.transfer_bytes = 5000;
+  ASSERT_TRUE(scan(log_of({"+ 14 Mar 17:58:03 MAX  Begin, v3.03 (task=1)",
+                           "+ 14 Mar 17:58:15 MAX  Sample Caller calling (U#=23)",
+                           "= 14 Mar 17:59:00 MAX  DL-Z C:\\MAX\\FILE\\X.ZIP",
+                           ": 14 Mar 18:00:00 MAX  End, v3.03 (0)", "",
+                           "! 14 Mar 18:00:01 MAX  Time limit"}))
+                  .returned);
+  EXPECT_EQ(call.dlo, 0);
+  EXPECT_EQ(call.ulo, 0);
+  EXPECT_EQ(call.fld, 1);
+  EXPECT_EQ(call.flu, 0);
+  EXPECT_EQ(call.mss, 0);
+  EXPECT_EQ(call.lon, "17:58:15");
+  EXPECT_EQ(call.lof, "");
+  EXPECT_EQ(call.mns, "0");
+  EXPECT_EQ(call.als, "kept");
+}
+
+TEST_F(LogScan, LineWhoseCutFailsStopsWithTheLogMessage) {
+  const auto outcome = scan(log_of({"+ 14 Mar 17:58:03 MAX  Begin, v3.03 (task=1)",
+                                    ": 14 Mar 17:58:03 MAX  Caller at 123",
+                                    "+ 14 Mar 17:58:15 MAX  Sample Caller calling (U#=23)",
+                                    ": 14 Mar 18:00:00 MAX  End, v3.03 (0)", ""}));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(status_line(), msg::log_missing);
+  EXPECT_FALSE(t.dir.exists("kestrin.dat"));
+}
+
+TEST_F(LogScan, StartFailureFallsBackToTheDefaultFormatFileOnce) {
+  testing::write_plain_format_file(t, "kestrin.for");
+  int failures_left = 1;
+  t.files.fault = [&](FileOp op, const std::string& path) {
+    const bool exclusion_open = op == FileOp::open && path.ends_with("exc.(x)");
+    return exclusion_open && failures_left-- > 0 ? 53 : 0;
+  };
+  ASSERT_TRUE(scan(log_of(full_session)).returned);
+  EXPECT_EQ(t.run.format_file_name, "kestrin.for");
+  EXPECT_EQ(t.run.call.lon, "17:58:15");
+
+  SetUp();
+  failures_left = 2;
+  const auto outcome = scan(log_of(full_session));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(status_line(), msg::bad_format_file);
+  EXPECT_EQ(file_line(), "KESTRIN.FOR");
+}
+
+TEST_F(LogScan, NewDayRemovesTheFixedBulletinNames) {
+  struct Case {
+    const char* last_run_date;
+    bool mec_there, bbs_there, removed;
+  } cases[] = {
+      {"03-13-1994", true, true, true},
+      {"03-13-1994", false, true, true},
+      {"03-13-1994", false, false, true},
+      {"03-14-1994", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    t.run.last_run_date = c.last_run_date;
+    if (c.mec_there) t.dir.write("callers.mec", "old");
+    if (c.bbs_there) t.dir.write("callers.bbs", "old");
+    ASSERT_TRUE(scan(log_of(full_session)).returned) << c.last_run_date;
+    EXPECT_EQ(t.dir.exists("callers.mec"), c.mec_there && !c.removed);
+    EXPECT_EQ(t.dir.exists("callers.bbs"), c.bbs_there && !c.removed);
+  }
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -1,0 +1,104 @@
+#include "capture/log_walk.h"
+
+#include <gtest/gtest.h>
+
+#include "capture/log_search.h"
+#include "run/configuration.h"
+#include "support/maximus_log.h"
+
+namespace kestrin {
+namespace {
+
+using testing::log_line;
+using testing::log_of;
+
+const std::string begin_line = log_line('+', "17:58:03", "Begin, v3.03 (task=1)");
+const std::string caller_line = log_line('+', "17:58:15", "Sample Caller calling (U#=23)");
+const std::string sign_off_line =
+    log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Len=14, Today=14");
+const std::string end_line = log_line(':', "18:12:21", "End, v3.03 (0)");
+
+class LogWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::write_plain_format_file(t, "plain.for");
+    testing::write_exclusion_list(t, {});
+    t.run.format_file_name = "plain.for";
+  }
+  void TearDown() override { close_all(t.files); }
+
+  WalkEnd walk(const std::string& log) {
+    close_all(t.files);
+    t.dir.write("max.log", log);
+    const FileId file = open_binary(t.files, "max.log");
+    const FileId exclusion = open_record_file(t.files, exclusion_list_file);
+    const long start = find_last_session_start(t.files, file, file_length(t.files, file));
+    EXPECT_GT(start, 0);
+    return walk_session(t.run, file, exclusion, start);
+  }
+
+  testing::TestRun t;
+};
+
+TEST_F(LogWalk, LongLineIsPassedOverByteByByteUntilItsTailFitsABlock) {
+  // Only the last 89 bytes of the long line and its CR come to be examined:
+  // its head would count a message, its tail counts one.
+  std::string tail = "#" + std::string(20, '.') + "  Msg to Sysop, area 1";
+  tail.resize(89, '.');
+  const std::string long_line = log_line(':', "18:00:00", "Msg to All " + std::string(80, '-')) + tail;
+  ASSERT_EQ(tail.size(), 89u);
+  EXPECT_EQ(walk(log_of({begin_line, caller_line, long_line, sign_off_line, end_line, ""})),
+            WalkEnd::keeping_minutes);
+  EXPECT_EQ(t.run.call.mss, 1);
+  EXPECT_EQ(t.run.call.als, "Sample Caller");  // the walk went on after it
+}
+
+TEST_F(LogWalk, RunOfEqualBlocksEndsTheWalkAtTheFifthRepeat) {
+  struct Case {
+    size_t zero_bytes;
+    bool reaches_sign_off;
+  } cases[] = {{94, true}, {95, false}};  // n zero bytes give n - 90 repeated blocks
+  for (const Case& c : cases) {
+    t.run.call.als.clear();
+    const std::string log = log_of({begin_line, caller_line}) + std::string(c.zero_bytes, '\0') +
+                            log_of({"after the zeros", sign_off_line, end_line, ""});
+    EXPECT_EQ(walk(log), WalkEnd::keeping_minutes);
+    EXPECT_EQ(t.run.call.als, c.reaches_sign_off ? "Sample Caller" : "") << c.zero_bytes;
+  }
+}
+
+TEST_F(LogWalk, ReadCutShortByTheEndIsExaminedAndTheNextReadEndsTheWalk) {
+  for (const char* end : {"\r\n", "\n"}) {
+    t.run.call.fld = 0;
+    const std::string last_two =
+        log_of({log_line('=', "18:06:55", "DL-Z A"), log_line('=', "18:06:56", "DL-Z B")}, end);
+    ASSERT_LT(last_two.size(), 90u);
+    ASSERT_GE(last_two.size(), 51u);
+    EXPECT_EQ(walk(log_of({begin_line, caller_line}, end) + last_two),
+              WalkEnd::resetting_minutes);
+    EXPECT_EQ(t.run.call.fld, 1) << "line end " << end;
+  }
+}
+
+TEST_F(LogWalk, LfLogKeepsEveryLinesFlag) {
+  // Cut at CR, an LF log would be one long line and the flags lost.
+  const std::string transfer = log_line('+', "18:06:55", "CPS: 1388 (1000 bytes)");
+  const std::string download = log_line('=', "18:06:55", "DL-Z LIST92.ZIP");
+  EXPECT_EQ(walk(log_of({begin_line, caller_line, transfer, download, download, sign_off_line,
+                         end_line, ""},
+                        "\n")),
+            WalkEnd::keeping_minutes);
+  EXPECT_EQ(t.run.log_caller_name, "Sample Caller");
+  EXPECT_EQ(t.run.call.fld, 2);
+  EXPECT_EQ(t.run.call.dlo, 2000);
+  EXPECT_EQ(t.run.call.mns, "14");
+}
+
+TEST_F(LogWalk, EveryReadCountsTowardsTheQwkLineCountWhichWrapsPast100) {
+  t.run.lines_since_qwk = 99;
+  walk(log_of({begin_line, caller_line, sign_off_line, end_line, ""}));
+  EXPECT_EQ(t.run.lines_since_qwk, 1);  // 100, 0, 1
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -1,0 +1,324 @@
+#include "capture/session_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "run/configuration.h"
+#include "support/maximus_log.h"
+
+namespace kestrin {
+namespace {
+
+using testing::log_line;
+
+// One examined line at a time, with a Format file that shows log times as
+// they are and an exclusion list the test may fill.
+class SessionStatistics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::write_plain_format_file(t, "plain.for");
+    t.run.format_file_name = "plain.for";
+    use_exclusion_list({});
+  }
+  void TearDown() override { close_all(t.files); }
+
+  void use_exclusion_list(std::initializer_list<std::string> names) {
+    close(t.files, exclusion);
+    testing::write_exclusion_list(t, names);
+    exclusion = open_record_file(t.files, exclusion_list_file);
+  }
+
+  LineAnswer examine(const std::string& line, const std::string& end = "\r") {
+    return examine_log_line(t.run, exclusion, line + end);
+  }
+
+  // The error number a line fails with, 0 when it does not fail.
+  int failure_of(const std::string& line) {
+    try {
+      examine(line);
+    } catch (const RunError& error) {
+      return error.number;
+    }
+    return 0;
+  }
+
+  testing::TestRun t;
+  FileId exclusion = no_file;
+};
+
+const char* const line_ends[] = {"\r", "\n"};
+
+TEST_F(SessionStatistics, SpeedIsCutFromColumn34ToFiveBytesBeforeTheEnd) {
+  struct Case {
+    const char* text;
+    const char* speed;
+  } cases[] = {
+      {"Caller at 14400 bps", "14400"},
+      {"Caller at   2400 bps", "2400"},
+      {"Caller at 38400/ARQ bps", "38400/ARQ"},
+      {"Hello, Caller at 9600 bps", "ler at 9600"},  // the cut ignores where the marker was
+      {"Caller at 1234", ""},                        // 38 bytes: nothing left
+  };
+  for (const char* end : line_ends) {
+    for (const Case& c : cases) {
+      t.run.call.spd = "old";
+      EXPECT_EQ(examine(log_line(':', "17:58:03", c.text), end), LineAnswer::next_line);
+      EXPECT_EQ(t.run.call.spd, c.speed) << c.text;
+    }
+  }
+  t.run.call.spd = "old";
+  examine(": Caller at 14400 bps, said a line of another shape");  // marker in column 2
+  EXPECT_EQ(t.run.call.spd, "old");
+}
+
+TEST_F(SessionStatistics, CallerLineGivesNameUserNumberAndLogonTime) {
+  struct Case {
+    const char* text;
+    const char* name;
+    const char* user;
+  } cases[] = {
+      {"Sample Caller calling (U#=23)", "Sample Caller", "23"},
+      {"Sample Caller calling (U#=)", "Sample Caller", ""},
+      {" calling (U#=7)", "", "7"},  // marker in column 24: no name
+      {"Sample Caller calling", "Sample Caller", ""},  // Maximus 3 writes no number
+      {" calling", "", ""},
+  };
+  for (const char* end : line_ends) {
+    for (const Case& c : cases) {
+      t.run.call.usr = "99";
+      EXPECT_EQ(examine(log_line('+', "17:58:15", c.text), end), LineAnswer::next_line);
+      EXPECT_EQ(t.run.log_caller_name, c.name) << c.text;
+      EXPECT_EQ(t.run.call.usr, c.user) << c.text;
+      EXPECT_EQ(t.run.log_time, "17:58:15");
+      EXPECT_EQ(t.run.call.lon, "17:58:15");
+    }
+  }
+}
+
+TEST_F(SessionStatistics, LinesThatOnlyMentionCallingAreNoCallerLines) {
+  for (const char* text : {"Sample Caller calling home", "Sample Caller calling.",
+                           "Sample Caller calling (U#=5) again calling"}) {
+    t.run.log_caller_name = "kept";
+    t.run.call.usr = "kept";
+    examine(log_line('+', "17:58:15", text));
+    if (std::string(text).find("(U#=") != std::string::npos) {
+      EXPECT_EQ(t.run.log_caller_name, "Sample Caller") << text;  // the numbered rule wins
+      EXPECT_EQ(t.run.call.usr, "5) again callin") << text;
+    } else {
+      EXPECT_EQ(t.run.log_caller_name, "kept") << text;
+      EXPECT_EQ(t.run.call.usr, "kept") << text;
+    }
+  }
+}
+
+TEST_F(SessionStatistics, ExcludedCallerEndsTheWalkWithoutLogonTime) {
+  t.run.caller_excluded = true;
+  struct Case {
+    const char* text;
+    const char* user;
+  } cases[] = {{"Sample Caller calling (U#=23)", "23"}, {"Sample Caller calling", ""}};
+  for (const char* end : line_ends) {
+    for (const Case& c : cases) {
+      t.run.call.lon.clear();
+      EXPECT_EQ(examine(log_line('+', "17:58:15", c.text), end),
+                LineAnswer::end_resetting_minutes);
+      EXPECT_EQ(t.run.log_caller_name, "");
+      EXPECT_EQ(t.run.call.usr, c.user);
+      EXPECT_EQ(t.run.call.lon, "");
+    }
+  }
+}
+
+TEST_F(SessionStatistics, SessionEndLineEndsTheWalkResettingTheMinutes) {
+  EXPECT_EQ(examine(log_line(':', "18:12:21", "End, v3.03 (0)")),
+            LineAnswer::end_resetting_minutes);
+  EXPECT_EQ(examine("#  MAX  End, then some", "\r"), LineAnswer::next_line);  // column 3
+}
+
+TEST_F(SessionStatistics, SignOffLineGivesAliasCallsMinutesAndLogoffTime) {
+  t.run.log_caller_name = "Sample Caller";
+  for (const char* end : line_ends) {
+    EXPECT_EQ(examine(log_line('+', "18:12:20",
+                               "Sample Caller off-line. Calls=57, Len=14, Today=14"),
+                      end),
+              LineAnswer::end_keeping_minutes);
+    EXPECT_EQ(t.run.call.als, "Sample Caller");
+    EXPECT_EQ(t.run.call.cal, "57");
+    EXPECT_EQ(t.run.call.mns, "14");
+    EXPECT_EQ(t.run.call.lof, "18:12:20");
+    EXPECT_EQ(t.run.log_caller_name, "Sample Caller");
+  }
+}
+
+TEST_F(SessionStatistics, SignOffLineWithoutLenCutsTheMinutesFromColumn6) {
+  examine(log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Today=14"));
+  EXPECT_EQ(t.run.call.mns, "Mar 18:12:20 MAX  Sample Caller off-line. Calls=57");
+  EXPECT_EQ(t.run.call.cal, "57");
+}
+
+TEST_F(SessionStatistics, SignOffNameInTheExclusionListInAnyCaseEmptiesTheCaller) {
+  struct Case {
+    std::initializer_list<std::string> list;
+    int count;
+    bool excluded;
+  } cases[] = {
+      {{"Sysop", "SAMPLE caller"}, 2, true},
+      {{"Sysop", "SAMPLE caller"}, 1, false},  // only exclusion_count entries are read
+      {{"Sample Caller "}, 1, false},          // whole texts, no trimming
+      {{"Sysop"}, 5, false},                   // the list ends before the count
+  };
+  for (const Case& c : cases) {
+    use_exclusion_list(c.list);
+    t.run.exclusion_count = c.count;
+    t.run.log_caller_name = "Sample Caller";
+    EXPECT_EQ(examine(log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Len=14")),
+              LineAnswer::end_keeping_minutes);
+    EXPECT_EQ(t.run.log_caller_name, c.excluded ? "" : "Sample Caller");
+    EXPECT_EQ(t.run.call.als, "Sample Caller");
+  }
+}
+
+TEST_F(SessionStatistics, EveryCutThatCannotBeMadeIsAFailure) {
+  const std::string cases[] = {
+      log_line(':', "17:58:03", "Caller at 123"),  // 37 bytes with the CR
+      log_line('+', "17:58:15", "Sample Caller calling (U#="),
+      log_line('+', "18:12:20", "Sample Caller off-line. Calls=57"),
+      log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Len=14"),
+      log_line('+', "18:06:55", "CPS: 1388 (162304 bytes"),
+      log_line('+', "18:06:55", "CPS: 1388 bytes) (162304"),
+  };
+  for (const std::string& line : cases) {
+    EXPECT_EQ(failure_of(line), err::illegal_function_call) << line;
+  }
+  // Byte counts beyond the 32-bit totals of the call.
+  for (const char* count : {"3E9", "1E99"}) {
+    t.run.call.dlo = 0;
+    examine(log_line('+', "18:06:55", std::string("CPS: 1 (") + count + " bytes)"));
+    EXPECT_EQ(failure_of(log_line('=', "18:06:55", "DL-Z BIG.ZIP")), err::illegal_function_call)
+        << count;
+  }
+}
+
+TEST_F(SessionStatistics, MessageLinesCountOncePerLine) {
+  struct Case {
+    const char* text;
+    int messages;
+  } cases[] = {
+      {"Msg to Sysop, area 1, #412", 1},
+      {"QWK msg to All, area 2", 1},
+      {"QWK msg to Sysop,  Msg to All", 1},
+      {"Altered msg to Sysop, area 1, #412", 0},
+      {"Msg.area 1 (General)", 0},
+  };
+  for (const Case& c : cases) {
+    t.run.call.mss = 0;
+    EXPECT_EQ(examine(log_line('#', "18:01:09", c.text)), LineAnswer::next_line);
+    EXPECT_EQ(t.run.call.mss, c.messages) << c.text;
+  }
+}
+
+TEST_F(SessionStatistics, DownloadsAddTheLastTransferCount) {
+  examine(log_line('=', "18:00:00", "DL-Z EARLY.ZIP"));  // before any transfer line
+  EXPECT_EQ(t.run.call.dlo, 0);
+  EXPECT_EQ(t.run.call.fld, 1);
+  examine(log_line('+', "18:06:55", "CPS: 1388 (162304 bytes)  Efficiency: 96%"));
+  EXPECT_EQ(t.run.transfer_bytes, 162304);
+  examine(log_line('=', "18:06:55", "DL-Z LIST92.ZIP"));
+  examine(log_line('=', "18:06:56", "DL-Z LIST93.ZIP"));
+  EXPECT_EQ(t.run.call.dlo, 2 * 162304);
+  EXPECT_EQ(t.run.call.fld, 3);
+  EXPECT_EQ(t.run.totals.fdl, 3);
+  examine(log_line('+', "18:07:00", "CPS: 10 ( 1 2 bytes)"));
+  EXPECT_EQ(t.run.transfer_bytes, 12);
+}
+
+TEST_F(SessionStatistics, UploadAfterQwkPacketIsThePacketItself) {
+  t.run.transfer_bytes = 1000;
+  t.run.lines_since_qwk = 5;
+  examine(log_line('+', "18:08:00", "Upload QWK packet"));
+  EXPECT_EQ(t.run.qwk_upload_pending, 1);
+  EXPECT_EQ(t.run.lines_since_qwk, 0);
+  t.run.lines_since_qwk = 2;
+  examine(log_line('=', "18:08:01", "UL-Z SAMPLE.QWK"));
+  EXPECT_EQ(t.run.qwk_upload_pending, 0);
+  EXPECT_EQ(t.run.call.ulo, 0);
+  EXPECT_EQ(t.run.call.flu, 0);
+  examine(log_line('=', "18:09:00", "UL-Z NEWFILE.ZIP"));
+  EXPECT_EQ(t.run.call.ulo, 1000);
+  EXPECT_EQ(t.run.call.flu, 1);
+  EXPECT_EQ(t.run.totals.ful, 1);
+  t.run.lines_since_qwk = 1;  // the first read after a wrap
+  examine(log_line('=', "18:09:30", "UL-Z OTHER.ZIP"));
+  EXPECT_EQ(t.run.call.flu, 1);
+}
+
+TEST_F(SessionStatistics, FreeDownloadTakesBackTheLastTransfer) {
+  examine(log_line('=', "18:11:09", "Free DL: reimbursed 94 Kb"));  // nothing to take back
+  EXPECT_EQ(t.run.reimbursed_bytes, 0);
+  EXPECT_EQ(t.run.call.fld, 0);
+
+  examine(log_line('+', "18:06:55", "CPS: 1388 (162304 bytes)  Efficiency: 96%"));
+  examine(log_line('=', "18:06:55", "DL-Z LIST92.ZIP"));
+  examine(log_line('=', "18:11:09", "Free DL: reimbursed 94 Kb"));
+  EXPECT_EQ(t.run.call.dlo, 0);
+  EXPECT_EQ(t.run.call.fld, 0);
+  EXPECT_EQ(t.run.totals.fdl, 0);
+  EXPECT_EQ(t.run.reimbursed_bytes, 0);
+
+  // After an upload's transfer the downloads go below zero.
+  examine(log_line('+', "18:12:00", "CPS: 900 (1000 bytes)"));
+  examine(log_line('=', "18:12:00", "UL-Z NEW.ZIP"));
+  examine(log_line('=', "18:12:01", "Free DL: reimbursed 1 Kb"));
+  EXPECT_EQ(t.run.call.dlo, -1000);
+  EXPECT_EQ(t.run.call.fld, -1);
+}
+
+TEST_F(SessionStatistics, OtherLinesPassWithoutEffect) {
+  const CallValues before = t.run.call;
+  for (const char* text : {"Msg.area 1 (General)", "File area 3 (Utilities)", "Time limit",
+                           "Caller dropped carrier", "Altered msg to Sysop"}) {
+    EXPECT_EQ(examine(log_line(':', "18:00:00", text)), LineAnswer::next_line);
+  }
+  EXPECT_EQ(t.run.call.mss, before.mss);
+  EXPECT_EQ(t.run.call.fld, before.fld);
+  EXPECT_EQ(t.run.call.spd, before.spd);
+  EXPECT_EQ(t.run.log_caller_name, "");
+}
+
+TEST_F(SessionStatistics, RecordSessionAddsTheCallWithFloorsInSinglePrecision) {
+  struct Case {
+    std::int32_t dlo, ulo;
+    const char* minutes;
+    float tdl_before;
+    float tdl, tul, ton;
+    std::int32_t dlo_kb, ulo_kb;
+  } cases[] = {
+      {213504, 30720, "14", 100, 308, 35, 44, 208, 30},
+      {1023, 0, "", 0, 0, 5, 30, 0, 0},         // under a kilobyte; no minutes
+      {-1000, 0, "0", 5, 4, 5, 30, -1, 0},      // floors go towards minus infinity
+      {1024, 0, "2.9", 16777216, 16777216, 5, 32, 1, 0},  // the total stays a single
+  };
+  for (const Case& c : cases) {
+    t.run.totals = DailyTotals{};
+    t.run.totals.tdl = c.tdl_before;
+    t.run.totals.tul = 5;
+    t.run.totals.tms = 7;
+    t.run.totals.ton = 30;
+    t.run.call.dlo = c.dlo;
+    t.run.call.ulo = c.ulo;
+    t.run.call.mss = 2;
+    t.run.call.mns = c.minutes;
+    t.run.last_run_date = "03-13-1994";
+    record_session(t.run);
+    EXPECT_EQ(t.run.last_run_date, "03-14-1994");
+    EXPECT_EQ(t.run.totals.tdl, c.tdl) << c.dlo;
+    EXPECT_EQ(t.run.totals.tul, c.tul) << c.dlo;
+    EXPECT_EQ(t.run.totals.ton, c.ton) << c.dlo;
+    EXPECT_EQ(t.run.totals.tms, 9);
+    EXPECT_EQ(t.run.call.dlo, c.dlo_kb) << c.dlo;
+    EXPECT_EQ(t.run.call.ulo, c.ulo_kb) << c.dlo;
+  }
+}
+
+}  // namespace
+}  // namespace kestrin

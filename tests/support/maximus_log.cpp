@@ -1,0 +1,103 @@
+#include "support/maximus_log.h"
+
+#include "capture/log_scan.h"
+#include "run/traps.h"
+
+namespace kestrin::testing {
+
+std::string log_line(char flag, const std::string& time, const std::string& text) {
+  return std::string(1, flag) + " 14 Mar " + time + " MAX  " + text;
+}
+
+std::string log_of(const Lines& lines, const std::string& line_end) {
+  std::string out;
+  for (const std::string& line : lines) out += line + line_end;
+  return out;
+}
+
+Lines joined_lines(std::initializer_list<Lines> parts) {
+  Lines out;
+  for (const Lines& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+namespace {
+
+const Lines maximus2 = {
+    "+ 14 Mar 17:58:03 MAX  Begin, v3.03 (task=1)",
+    ": 14 Mar 17:58:03 MAX  Caller at 14400 bps",
+    "+ 14 Mar 17:58:15 MAX  Sample Caller calling (U#=23)",
+    ": 14 Mar 17:58:20 MAX  Msg.area 1 (General)",
+    "# 14 Mar 18:01:09 MAX  Msg to Sysop, area 1, #412",
+    "# 14 Mar 18:02:40 MAX  Altered msg to Sysop, area 1, #412",
+    ": 14 Mar 18:05:10 MAX  File area 3 (Utilities)",
+    "+ 14 Mar 18:06:55 MAX  CPS: 1388 (162304 bytes)  Efficiency: 96%",
+    "= 14 Mar 18:06:55 MAX  DL-Z C:\\MAX\\FILE\\UTIL\\LIST92.ZIP",
+    "= 14 Mar 18:11:09 MAX  Free DL: reimbursed 94 Kb",
+    "! 14 Mar 18:12:00 MAX  Time limit",
+    "+ 14 Mar 18:12:20 MAX  Sample Caller off-line. Calls=57, Len=14, Today=14",
+    ": 14 Mar 18:12:21 MAX  End, v3.03 (0)",
+    "",
+};
+
+const Lines maximus3 = {
+    "+ 14 Mar 17:58:03 MAX  Begin, v3.03 (task=1)",
+    ": 14 Mar 17:58:03 MAX  Caller at 14400 bps",
+    "+ 14 Mar 17:58:15 MAX  Sample Caller calling",
+    "# 14 Mar 18:01:09 MAX  Msg to Sysop, area 1, #412",
+    "+ 14 Mar 18:06:55 MAX  CPS: 1388 (162304 bytes)  Efficiency: 96%",
+    "= 14 Mar 18:06:55 MAX  DL-Z /var/max/file/util/list92.zip",
+    "+ 14 Mar 18:12:20 MAX  Sample Caller off-line. Calls=57, Len=14, Today=14",
+    ": 14 Mar 18:12:21 MAX  End, v3.03 (0)",
+    "",
+};
+
+const Lines dropped = {
+    "+ 14 Mar 18:20:01 MAX  Begin, v3.03 (task=1)",
+    ": 14 Mar 18:20:01 MAX  Caller at 2400 bps",
+    ": 14 Mar 18:20:09 MAX  Caller dropped carrier",
+    ": 14 Mar 18:20:10 MAX  End, v3.03 (1)",
+    "",
+};
+
+}  // namespace
+
+Lines maximus2_session() { return maximus2; }
+Lines maximus3_session() { return maximus3; }
+Lines dropped_carrier_session() { return dropped; }
+
+std::string record_file_bytes(const std::vector<std::string>& texts) {
+  std::string out;
+  size_t record = 0;
+  for (const std::string& text : texts) {
+    out.resize(record * 128, '\0');
+    out += static_cast<char>(text.size() & 0xFF);
+    out += static_cast<char>(text.size() >> 8);
+    out += text;
+    ++record;
+  }
+  return out;
+}
+
+void write_plain_format_file(const TestRun& t, const std::string& name) {
+  t.dir.write(name, crlf_lines({"%2:%3:%4", "am", "pm", "%1.01.%4", "%1.02.%4", "%1.03.%4",
+                                "%1.04.%4", "%1.05.%4", "%1.06.%4", "%1.07.%4", "%1.08.%4",
+                                "%1.09.%4", "%1.10.%4", "%1.11.%4", "%1.12.%4"}));
+}
+
+void write_exclusion_list(TestRun& t, std::initializer_list<std::string> names) {
+  t.dir.write("exc.(x)", record_file_bytes(names));
+  t.run.exclusion_count = static_cast<int>(names.size());
+}
+
+ScanOutcome run_scan(Run& run) {
+  arm(run, Trap::format);
+  try {
+    guarded(run, [&] { scan_log(run); });
+    return {true, -1};
+  } catch (const RunEnd& end) {
+    return {false, end.status};
+  }
+}
+
+}  // namespace kestrin::testing

@@ -1,0 +1,54 @@
+// Hand-made Maximus logs for the tests of the log scan: lines of the shape
+// Maximus writes (flag in column 1, time in columns 10 to 17, the message
+// text from column 24), the sessions of the two Maximus releases, and the
+// record files and Format file a scan reads beside the log.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+#include "support/test_run.h"
+
+namespace kestrin::testing {
+
+// "+ 14 Mar 17:58:03 MAX  " followed by the text; no line end.
+std::string log_line(char flag, const std::string& time, const std::string& text);
+
+using Lines = std::vector<std::string>;
+
+// The lines joined, each followed by the line end ("\r\n" or "\n").
+std::string log_of(const Lines& lines, const std::string& line_end = "\r\n");
+// The sessions one after the other.
+Lines joined_lines(std::initializer_list<Lines> parts);
+
+// The sample sessions, as their lines (no line ends). The session of
+// Maximus 2 names the user number on its caller line, that of Maximus 3
+// does not.
+Lines maximus2_session();
+Lines maximus3_session();
+// A caller who dropped carrier before logging on.
+Lines dropped_carrier_session();
+
+// A record file of 128-byte records holding the texts from record 1, as a
+// file first written that way lies on disk (gaps of zero bytes).
+std::string record_file_bytes(const std::vector<std::string>& texts);
+
+// A Format file whose time pattern is "%2:%3:%4", so a log time shows as it
+// is written.
+void write_plain_format_file(const TestRun& t, const std::string& name);
+
+// The exclusion list file of the EX statements, and their count.
+void write_exclusion_list(TestRun& t, std::initializer_list<std::string> names);
+
+// How a scan ended: returned with a caller, or ended the run.
+struct ScanOutcome {
+  bool returned = false;
+  int status = -1;  // exit status when the run ended
+};
+
+// Runs the scan as the run sequence does, under the Format file trap.
+ScanOutcome run_scan(Run& run);
+
+}  // namespace kestrin::testing
