@@ -12,12 +12,10 @@ constexpr int light_grey = 7, black = 0;
 void zero_totals(Run& run) { run.totals = DailyTotals{}; }
 
 // Creates the file empty, or empties it.
-void empty_file(Run& run, const Text& name) {
-  close(run.files, open_text_output(run.files, name));
-}
+void empty_file(Run& run, const Text& name) { close(run.files, open_text_output(run.files, name)); }
 
-// The date the bulletin belongs to: record 1 of the data file, which is
-// left open.
+// The date the bulletin belongs to: record 1 of the data file, which stays
+// open until the day is decided.
 void read_bulletin_date(Run& run) {
   const FileId data = open_record_file(run.files, run.data_file_name);
   run.last_run_date = read_record_text(run.files, data);
@@ -31,6 +29,7 @@ void start_day_afresh(Run& run) {
   save_variables(run);
 }
 
+// A new day: the bulletin and its compiled form are emptied, then removed.
 void empty_bulletin(Run& run) {
   close_all(run.files);
   open_text_output(run.files, run.output_file_name);

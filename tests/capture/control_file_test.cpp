@@ -24,8 +24,7 @@ TEST(ControlFile, OnlyASecondLineOfExactlyOneVetoes) {
       {"trailing blank", testing::crlf_lines({"2400", "1 "}), "2400", "1 ", false},
       {"leading blank", testing::crlf_lines({"2400", " 1"}), "2400", " 1", false},
       {"zero", testing::crlf_lines({"2400", "0"}), "2400", "0", false},
-      {"lines after the second are not read", testing::crlf_lines({"", "2", "1"}), "", "2",
-       false},
+      {"lines after the second are not read", testing::crlf_lines({"", "2", "1"}), "", "2", false},
       {"empty file", "", "", "", false},
   };
   for (const ControlCase& c : cases) {

@@ -13,10 +13,10 @@ namespace {
 // month, `months` of them, each "month m" unless given.
 std::string format_file(const std::string& time_pattern, const std::string& am,
                         const std::string& pm, int months = 12,
-                        const std::string& date_pattern = "") {
+                        const char* date_pattern = nullptr) {
   std::string lines = testing::crlf_lines({time_pattern, am, pm});
   for (int m = 1; m <= months; ++m) {
-    lines += (date_pattern.empty() ? "month " + std::to_string(m) : date_pattern) + "\r\n";
+    lines += (date_pattern ? date_pattern : "month " + std::to_string(m)) + "\r\n";
   }
   return lines;
 }
@@ -33,7 +33,7 @@ TEST(DateText, PlaceholdersAreFilledInRounds) {
       {march5, "%1.%2.%4", "05.03.1994"},
       {march5, "%2/%1/%3", "03/05/94"},
       {march5, "%4-%4 %3", "1994-1994 94"},  // the second "%4" in the next round
-      {march5, "%4%1", "199405"},              // "%4" comes last in a round
+      {march5, "%4%1", "199405"},            // "%4" comes last in a round
       {march5, "%5 %6 100%", "%5 %6 100%"},
       {march5, "", ""},
       {march12, "%%1", "122"},  // the first round makes a "%1" of "%12"
@@ -74,7 +74,8 @@ struct DateOutcome {
 DateOutcome date_outcome(testing::TestRun& t) {
   static Text made;
   made.clear();
-  const int status = testing::run_step(t.run, [](kestrin::Run& run) { made = make_date_text(run); });
+  const int status =
+      testing::run_step(t.run, [](kestrin::Run& run) { made = make_date_text(run); });
   return {status, made};
 }
 
@@ -169,7 +170,8 @@ TEST(TimeText, UnreadableFormatFileIsHandledByTheCallersTrap) {
   t.run.format_file_name = "day.for";
   t.dir.write("day.for", testing::crlf_lines({"%1", "am"}));
   arm(t.run, Trap::log);
-  EXPECT_EQ(testing::run_step(t.run, [](kestrin::Run& run) { make_time_text(run, "08:00:00"); }), 1);
+  EXPECT_EQ(testing::run_step(t.run, [](kestrin::Run& run) { make_time_text(run, "08:00:00"); }),
+            1);
   EXPECT_EQ(testing::status_line(t.console), msg::log_missing);
 }
 
@@ -180,8 +182,9 @@ TEST(TimeText, FormatTrapClosesTheFileTheTimeTextHolds) {
   t.dir.write("kestrin.for", format_file("%2.%3", "am", "pm"));
   arm(t.run, Trap::format);
   static Text made;
-  EXPECT_EQ(testing::run_step(t.run, [](kestrin::Run& run) { made = make_time_text(run, "08:30:00"); }),
-            -1);
+  EXPECT_EQ(
+      testing::run_step(t.run, [](kestrin::Run& run) { made = make_time_text(run, "08:30:00"); }),
+      -1);
   EXPECT_EQ(made, "08.30");
   EXPECT_NO_THROW(delete_files(t.files, "short.for")) << "not left open";
 }

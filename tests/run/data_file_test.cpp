@@ -171,8 +171,8 @@ TEST(DataFile, SaveWritesTheTenRecordsByteForByte) {
   t.run.totals.tms = -1;
   t.run.totals.ton = 0;
   save_variables(t.run);
-  const std::vector<std::string> records = {today, "day2.scr", " 2",     "1",    " 12.5",
-                                            " .25", " 3",      " 1E+07", "-1",   " 0"};
+  const std::vector<std::string> records = {today,  "day2.scr", " 2",     "1",  " 12.5",
+                                            " .25", " 3",       " 1E+07", "-1", " 0"};
   EXPECT_EQ(t.dir.read("kestrin.dat"), record_file_bytes(records));
   EXPECT_EQ(t.run.totals.ful_text, " 1E+07");
 }
@@ -183,14 +183,14 @@ TEST(DataFile, SaveOverwritesInPlaceAndNeverShortens) {
   // Longer texts and an eleventh record from before stay where they are not
   // overwritten.
   const std::string before =
-      record_file_bytes({"an older and longer date text", "old.scr", " 99", " 99", " 1", " 2",
-                         " 3", " 4", " 5", " 6", "eleventh"});
+      record_file_bytes({"an older and longer date text", "old.scr", " 99", " 99", " 1", " 2", " 3",
+                         " 4", " 5", " 6", "eleventh"});
   t.dir.write("kestrin.dat", before);
   t.run.last_run_date = today;
   save_variables(t.run);
   const std::string after = t.dir.read("kestrin.dat");
-  EXPECT_EQ(after, record_file_bytes({today, "", "", "", " 0", " 0", " 0", " 0", " 0", " 0"},
-                                     before));
+  EXPECT_EQ(after,
+            record_file_bytes({today, "", "", "", " 0", " 0", " 0", " 0", " 0", " 0"}, before));
   EXPECT_EQ(record_texts(after, 11)[10], "eleventh");
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using testing::record_file_bytes;
 
-const std::vector<std::string> reset_records = {"03-14-1994", "", "", "", " 0",
+const std::vector<std::string> reset_records = {"03-14-1994", "",   "",   "",   " 0",
                                                 " 0",         " 0", " 0", " 0", " 0"};
 
 // An installation in the middle of a day: bulletin, compiled bulletin,
@@ -125,8 +125,7 @@ TEST(Reset, DataFileThatCannotBeWrittenStopsWithTheLogMessage) {
 TEST(Reset, AFailingRemovalStepIsPassedOver) {
   ResetRun r;
   r.t.files.fault = [](FileOp op, const std::string& path) {
-    return op == FileOp::remove && path.ends_with("bulletin.mec") ? err::path_file_access_error
-                                                                   : 0;
+    return op == FileOp::remove && path.ends_with("bulletin.mec") ? err::path_file_access_error : 0;
   };
   EXPECT_EQ(r.reset(), 0);
   r.expect_reset_report();

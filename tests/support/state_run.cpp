@@ -13,9 +13,9 @@
 namespace kestrin::testing {
 
 void install(const ScratchDir& dir, const Installation& setup) {
-  std::string config = crlf_lines({"-MCmecca", "-LU" + setup.lu, "-NDnode 1", "-UP1", "-BBBoard",
-                                   "-DT" + setup.dt, "-LG" + setup.lg, "-OU" + setup.ou,
-                                   "-CF" + setup.cf});
+  std::string config =
+      crlf_lines({"-MCmecca", "-LU" + setup.lu, "-NDnode 1", "-UP1", "-BBBoard", "-DT" + setup.dt,
+                  "-LG" + setup.lg, "-OU" + setup.ou, "-CF" + setup.cf});
   for (const std::string& screen : setup.screens) {
     config += "-SC" + screen + "\r\n";
     dir.write(screen + ".scr", crlf_lines({"TOP", "1", "1", "1", "[NME10120]"}));
@@ -33,7 +33,8 @@ void install(const ScratchDir& dir, const Installation& setup) {
 }
 
 std::unique_ptr<Run> next_run(TestRun& t) {
-  return std::make_unique<Run>(t.console, t.files, [&t] { return t.now; }, "");
+  return std::make_unique<Run>(
+      t.console, t.files, [&t] { return t.now; }, "");
 }
 
 int run_step(Run& run, void (*phase)(Run&)) {
@@ -53,9 +54,9 @@ void make_date(Run& run) { run.call.dte = make_date_text(run); }
 
 int run_to_date_text(Run& run) {
   void (*const steps[])(Run&) = {
-      read_configuration, load_variables,   reset_variables,      check_screen_file,
-      read_last_user,     check_exclusion_list, read_control_file, drop_output_on_screen_change,
-      check_statement_count, ensure_output_file, check_new_day,   make_date,
+      read_configuration,    load_variables,       reset_variables,   check_screen_file,
+      read_last_user,        check_exclusion_list, read_control_file, drop_output_on_screen_change,
+      check_statement_count, ensure_output_file,   check_new_day,     make_date,
   };
   int number = 4;
   for (auto* phase : steps) {
@@ -70,10 +71,9 @@ int run_to_date_text(Run& run) {
 std::string record_file_bytes(const std::vector<std::string>& texts, std::string before) {
   for (size_t n = 0; n < texts.size(); ++n) {
     const size_t offset = n * 128;
-    const std::string record =
-        std::string{static_cast<char>(texts[n].size() & 0xFF),
-                    static_cast<char>(texts[n].size() >> 8)} +
-        texts[n];
+    const std::string record = std::string{static_cast<char>(texts[n].size() & 0xFF),
+                                           static_cast<char>(texts[n].size() >> 8)} +
+                               texts[n];
     if (before.size() < offset + record.size()) before.resize(offset + record.size(), '\0');
     before.replace(offset, record.size(), record);
   }
