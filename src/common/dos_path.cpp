@@ -119,7 +119,7 @@ DirectoryEntry find_entry(const std::string& prefix, const std::string& componen
 
 ResolvedDirectory resolve_directories(const DosName& name) {
   ResolvedDirectory result;
-  result.prefix = name.absolute ? "/" : "";
+  if (name.absolute) result.prefix.push_back('/');
   for (const std::string& component : name.directories) {
     const DirectoryEntry entry = find_entry(result.prefix, component);
     const std::string path = result.prefix + entry.name;
