@@ -10,7 +10,8 @@
 
 namespace kestrin {
 
-constexpr long log_window_size = 64 * 1024;
+// The largest block one read of the file layer takes.
+constexpr long log_window_size = max_text_length;
 
 struct LogReader {
   FileTable& files;

@@ -8,7 +8,7 @@ namespace kestrin {
 
 namespace {
 
-constexpr long search_block_size = 64 * 1024;
+constexpr long search_block_size = max_text_length;  // the most one read takes
 constexpr std::string_view marker{" MAX  Begin, "};
 // Consecutive blocks share one byte less than a marker.
 constexpr long shared_bytes = static_cast<long>(marker.size()) - 1;

@@ -26,7 +26,7 @@ long search(testing::TestRun& t, const std::string& log) {
 }
 
 TEST(LogSearch, FindsTheLastMarkerOfTheWholeLog) {
-  constexpr size_t block = 64 * 1024;
+  constexpr size_t block = max_text_length;
   struct Case {
     const char* what;
     std::string log;

@@ -22,7 +22,7 @@ class SessionStatistics : public ::testing::Test {
   }
   void TearDown() override { close_all(t.files); }
 
-  void use_exclusion_list(std::initializer_list<std::string> names) {
+  void use_exclusion_list(const std::vector<std::string>& names) {
     close(t.files, exclusion);
     testing::write_exclusion_list(t, names);
     exclusion = open_record_file(t.files, exclusion_list_file);
@@ -158,7 +158,7 @@ TEST_F(SessionStatistics, SignOffLineWithoutLenCutsTheMinutesFromColumn6) {
 
 TEST_F(SessionStatistics, SignOffNameInTheExclusionListInAnyCaseEmptiesTheCaller) {
   struct Case {
-    std::initializer_list<std::string> list;
+    std::vector<std::string> list;
     int count;
     bool excluded;
   } cases[] = {
@@ -171,7 +171,7 @@ TEST_F(SessionStatistics, SignOffNameInTheExclusionListInAnyCaseEmptiesTheCaller
     use_exclusion_list(c.list);
     t.run.exclusion_count = c.count;
     t.run.log_caller_name = "Sample Caller";
-    EXPECT_EQ(examine(log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Len=14")),
+    EXPECT_EQ(examine(log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Len=14,")),
               LineAnswer::end_keeping_minutes);
     EXPECT_EQ(t.run.log_caller_name, c.excluded ? "" : "Sample Caller");
     EXPECT_EQ(t.run.call.als, "Sample Caller");

@@ -85,7 +85,7 @@ void write_plain_format_file(const TestRun& t, const std::string& name) {
                                 "%1.09.%4", "%1.10.%4", "%1.11.%4", "%1.12.%4"}));
 }
 
-void write_exclusion_list(TestRun& t, std::initializer_list<std::string> names) {
+void write_exclusion_list(TestRun& t, const std::vector<std::string>& names) {
   t.dir.write("exc.(x)", record_file_bytes(names));
   t.run.exclusion_count = static_cast<int>(names.size());
 }

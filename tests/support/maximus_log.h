@@ -40,7 +40,7 @@ std::string record_file_bytes(const std::vector<std::string>& texts);
 void write_plain_format_file(const TestRun& t, const std::string& name);
 
 // The exclusion list file of the EX statements, and their count.
-void write_exclusion_list(TestRun& t, std::initializer_list<std::string> names);
+void write_exclusion_list(TestRun& t, const std::vector<std::string>& names);
 
 // How a scan ended: returned with a caller, or ended the run.
 struct ScanOutcome {
