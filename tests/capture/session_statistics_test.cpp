@@ -160,21 +160,24 @@ TEST_F(SessionStatistics, SignOffNameInTheExclusionListInAnyCaseEmptiesTheCaller
   struct Case {
     std::vector<std::string> list;
     int count;
+    const char* alias;
     bool excluded;
   } cases[] = {
-      {{"Sysop", "SAMPLE caller"}, 2, true},
-      {{"Sysop", "SAMPLE caller"}, 1, false},  // only exclusion_count entries are read
-      {{"Sample Caller "}, 1, false},          // whole texts, no trimming
-      {{"Sysop"}, 5, false},                   // the list ends before the count
+      {{"Sysop", "SAMPLE caller"}, 2, "Sample Caller", true},
+      {{"Sysop", "SAMPLE caller"}, 1, "Sample Caller", false},  // only exclusion_count entries
+      {{"Sample Caller "}, 1, "Sample Caller", false},          // whole texts, no trimming
+      // A record read at the list file's end gives the empty text.
+      {{"Sysop"}, 1, "", false},
+      {{"Sysop"}, 3, "", true},
   };
   for (const Case& c : cases) {
     use_exclusion_list(c.list);
     t.run.exclusion_count = c.count;
     t.run.log_caller_name = "Sample Caller";
-    EXPECT_EQ(examine(log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Len=14,")),
-              LineAnswer::end_keeping_minutes);
-    EXPECT_EQ(t.run.log_caller_name, c.excluded ? "" : "Sample Caller");
-    EXPECT_EQ(t.run.call.als, "Sample Caller");
+    const std::string text = std::string(c.alias) + " off-line. Calls=57, Len=14, Today=14";
+    EXPECT_EQ(examine(log_line('+', "18:12:20", text)), LineAnswer::end_keeping_minutes);
+    EXPECT_EQ(t.run.log_caller_name, c.excluded ? "" : "Sample Caller") << c.count;
+    EXPECT_EQ(t.run.call.als, c.alias);
   }
 }
 
