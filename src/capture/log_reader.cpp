@@ -28,8 +28,8 @@ std::string_view read_log_bytes(LogReader& reader, long p, long n, long length) 
   // A log that shrank since its length was taken gives what is left of it.
   const long available = reader.window_start + reader.window_bytes - p;
   const long got = std::clamp(available, 0L, wanted);
-  return std::string_view(reader.window).substr(static_cast<size_t>(p - reader.window_start),
-                                                static_cast<size_t>(got));
+  return std::string_view(reader.window)
+      .substr(static_cast<size_t>(p - reader.window_start), static_cast<size_t>(got));
 }
 
 }  // namespace kestrin

@@ -1,7 +1,7 @@
 #include "capture/log_search.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <string_view>
 
 namespace kestrin {
@@ -13,19 +13,23 @@ constexpr std::string_view marker{" MAX  Begin, "};
 // Consecutive blocks share one byte less than a marker.
 constexpr long shared_bytes = static_cast<long>(marker.size()) - 1;
 
-// Offset of the last marker in the bytes, npos when there is none. Markers
-// are rare, so searching forwards with skips and keeping the last one found
-// is quicker than a byte-by-byte search from the end.
+// Offset of the last marker in the bytes, npos when there is none. The
+// search runs on the marker's "B", a byte that log lines seldom hold, so
+// that memchr passes over most of the log at memory speed.
 size_t last_marker_in(std::string_view bytes) {
-  static const std::boyer_moore_horspool_searcher searcher(marker.begin(), marker.end());
+  constexpr size_t anchor = 6;
+  if (bytes.size() < marker.size()) return std::string_view::npos;
+  const char* const first = bytes.data();
+  const char* const stop = first + bytes.size() - (marker.size() - 1 - anchor);
   size_t last = std::string_view::npos;
-  auto from = bytes.begin();
-  for (;;) {
-    const auto found = std::search(from, bytes.end(), searcher);
-    if (found == bytes.end()) return last;
-    last = static_cast<size_t>(found - bytes.begin());
-    from = found + 1;
+  for (const char* at = first + anchor; at < stop; ++at) {
+    at = static_cast<const char*>(std::memchr(at, marker[anchor], static_cast<size_t>(stop - at)));
+    if (at == nullptr) break;
+    if (std::memcmp(at - anchor, marker.data(), marker.size()) == 0) {
+      last = static_cast<size_t>(at - anchor - first);
+    }
   }
+  return last;
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ TEST_F(LogReaderTest, EveryReadGivesTheBytesAtItsPositionUpToTheEnd) {
   const long length = static_cast<long>(bytes.size());
   reader.file = file;
   // Forwards by line-sized steps, back again, and across the window's end.
-  for (long p : {1L, 2L, 91L, log_window_size - 30, log_window_size, log_window_size + 1,
-                 2 * log_window_size + 5, 40L, length - 89, length - 50, length,
-                 length + 1, length + 100}) {
+  for (long p :
+       {1L, 2L, 91L, log_window_size - 30, log_window_size, log_window_size + 1,
+        2 * log_window_size + 5, 40L, length - 89, length - 50, length, length + 1, length + 100}) {
     const long expected_size = std::clamp(length - p + 1, 0L, 90L);
     const std::string_view got = read_log_bytes(reader, p, 90, length);
     EXPECT_EQ(std::string(got), bytes.substr(std::min<size_t>(p - 1, bytes.size()),

@@ -146,8 +146,8 @@ TEST_F(LogScan, LogWithLfLineEndsGivesTheSameCall) {
 TEST_F(LogScan, Maximus3SessionInEitherLineEnd) {
   for (const char* end : {"\r\n", "\n"}) {
     SetUp();
-    ASSERT_TRUE(scan(log_of(joined_lines({earlier_session, testing::maximus3_session()}), end))
-                    .returned);
+    ASSERT_TRUE(
+        scan(log_of(joined_lines({earlier_session, testing::maximus3_session()}), end)).returned);
     const CallValues& call = t.run.call;
     EXPECT_EQ(call.spd, "14400");
     EXPECT_EQ(call.usr, "");

@@ -40,10 +40,10 @@ TEST(LogSearch, FindsTheLastMarkerOfTheWholeLog) {
       {"two in one block", log_with_markers(1000, {100, 400}), 400},
       {"markers that share a blank", " MAX  Begin, MAX  Begin, x", 13},
       // Across the start of the last block: lies whole in the one before it.
-      {"across a block boundary",
-       log_with_markers(2 * block, {100, 2 * block - block + 1 - 6}), block + 1 - 6},
-      {"in the bytes blocks share",
-       log_with_markers(2 * block, {100, 2 * block - block + 1}), block + 1},
+      {"across a block boundary", log_with_markers(2 * block, {100, 2 * block - block + 1 - 6}),
+       block + 1 - 6},
+      {"in the bytes blocks share", log_with_markers(2 * block, {100, 2 * block - block + 1}),
+       block + 1},
       {"earlier block", log_with_markers(3 * block, {5000, 70000}), 70000},
   };
   for (const Case& c : cases) {

@@ -45,7 +45,8 @@ TEST_F(LogWalk, LongLineIsPassedOverByteByByteUntilItsTailFitsABlock) {
   // its head would count a message, its tail counts one.
   std::string tail = "#" + std::string(20, '.') + "  Msg to Sysop, area 1";
   tail.resize(89, '.');
-  const std::string long_line = log_line(':', "18:00:00", "Msg to All " + std::string(80, '-')) + tail;
+  const std::string long_line =
+      log_line(':', "18:00:00", "Msg to All " + std::string(80, '-')) + tail;
   ASSERT_EQ(tail.size(), 89u);
   EXPECT_EQ(walk(log_of({begin_line, caller_line, long_line, sign_off_line, end_line, ""})),
             WalkEnd::keeping_minutes);
@@ -74,8 +75,7 @@ TEST_F(LogWalk, ReadCutShortByTheEndIsExaminedAndTheNextReadEndsTheWalk) {
         log_of({log_line('=', "18:06:55", "DL-Z A"), log_line('=', "18:06:56", "DL-Z B")}, end);
     ASSERT_LT(last_two.size(), 90u);
     ASSERT_GE(last_two.size(), 51u);
-    EXPECT_EQ(walk(log_of({begin_line, caller_line}, end) + last_two),
-              WalkEnd::resetting_minutes);
+    EXPECT_EQ(walk(log_of({begin_line, caller_line}, end) + last_two), WalkEnd::resetting_minutes);
     EXPECT_EQ(t.run.call.fld, 1) << "line end " << end;
   }
 }

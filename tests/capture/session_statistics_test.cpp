@@ -79,7 +79,7 @@ TEST_F(SessionStatistics, CallerLineGivesNameUserNumberAndLogonTime) {
   } cases[] = {
       {"Sample Caller calling (U#=23)", "Sample Caller", "23"},
       {"Sample Caller calling (U#=)", "Sample Caller", ""},
-      {" calling (U#=7)", "", "7"},  // marker in column 24: no name
+      {" calling (U#=7)", "", "7"},                    // marker in column 24: no name
       {"Sample Caller calling", "Sample Caller", ""},  // Maximus 3 writes no number
       {" calling", "", ""},
   };
@@ -120,8 +120,7 @@ TEST_F(SessionStatistics, ExcludedCallerEndsTheWalkWithoutLogonTime) {
   for (const char* end : line_ends) {
     for (const Case& c : cases) {
       t.run.call.lon.clear();
-      EXPECT_EQ(examine(log_line('+', "17:58:15", c.text), end),
-                LineAnswer::end_resetting_minutes);
+      EXPECT_EQ(examine(log_line('+', "17:58:15", c.text), end), LineAnswer::end_resetting_minutes);
       EXPECT_EQ(t.run.log_caller_name, "");
       EXPECT_EQ(t.run.call.usr, c.user);
       EXPECT_EQ(t.run.call.lon, "");
@@ -138,10 +137,10 @@ TEST_F(SessionStatistics, SessionEndLineEndsTheWalkResettingTheMinutes) {
 TEST_F(SessionStatistics, SignOffLineGivesAliasCallsMinutesAndLogoffTime) {
   t.run.log_caller_name = "Sample Caller";
   for (const char* end : line_ends) {
-    EXPECT_EQ(examine(log_line('+', "18:12:20",
-                               "Sample Caller off-line. Calls=57, Len=14, Today=14"),
-                      end),
-              LineAnswer::end_keeping_minutes);
+    EXPECT_EQ(
+        examine(log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Len=14, Today=14"),
+                end),
+        LineAnswer::end_keeping_minutes);
     EXPECT_EQ(t.run.call.als, "Sample Caller");
     EXPECT_EQ(t.run.call.cal, "57");
     EXPECT_EQ(t.run.call.mns, "14");
@@ -207,10 +206,8 @@ TEST_F(SessionStatistics, MessageLinesCountOncePerLine) {
     const char* text;
     int messages;
   } cases[] = {
-      {"Msg to Sysop, area 1, #412", 1},
-      {"QWK msg to All, area 2", 1},
-      {"QWK msg to Sysop,  Msg to All", 1},
-      {"Altered msg to Sysop, area 1, #412", 0},
+      {"Msg to Sysop, area 1, #412", 1},    {"QWK msg to All, area 2", 1},
+      {"QWK msg to Sysop,  Msg to All", 1}, {"Altered msg to Sysop, area 1, #412", 0},
       {"Msg.area 1 (General)", 0},
   };
   for (const Case& c : cases) {
@@ -297,8 +294,8 @@ TEST_F(SessionStatistics, RecordSessionAddsTheCallWithFloorsInSinglePrecision) {
     std::int32_t dlo_kb, ulo_kb;
   } cases[] = {
       {213504, 30720, "14", 100, 308, 35, 44, 208, 30},
-      {1023, 0, "", 0, 0, 5, 30, 0, 0},         // under a kilobyte; no minutes
-      {-1000, 0, "0", 5, 4, 5, 30, -1, 0},      // floors go towards minus infinity
+      {1023, 0, "", 0, 0, 5, 30, 0, 0},                   // under a kilobyte; no minutes
+      {-1000, 0, "0", 5, 4, 5, 30, -1, 0},                // floors go towards minus infinity
       {1024, 0, "2.9", 16777216, 16777216, 5, 32, 1, 0},  // the total stays a single
   };
   for (const Case& c : cases) {
