@@ -26,6 +26,9 @@ inline constexpr const char* fill_bracket =
 inline constexpr const char* no_session = "No user has logged onto your system.";
 inline constexpr const char* no_caller = "No user name available or all users in EX list.";
 
+inline constexpr const char* lock_busy = "Another run of KESTRIN is busy here; gave up waiting.";
+inline constexpr const char* lock_unavailable = "Can't create the lock file.";
+
 inline constexpr const char* reading_configuration = "Reading configuration...";
 inline constexpr const char* reading_log = "Reading log file...";
 inline constexpr const char* creating_output = "Creating output file...";

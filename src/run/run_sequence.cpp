@@ -12,6 +12,7 @@
 #include "run/command_line.h"
 #include "run/configuration.h"
 #include "run/data_file.h"
+#include "run/messages.h"
 #include "run/panel.h"
 #include "run/reset.h"
 #include "run/traps.h"
@@ -19,6 +20,8 @@
 namespace kestrin {
 
 namespace {
+
+const char* const run_lock_file = "kestrin.lck";
 
 // Runs one step under the armed trap; a trap that goes on sends the run on
 // with the next step.
@@ -33,6 +36,13 @@ void start_run(Run& run) {
   draw_panel(run.console);
 }
 
+// Runs that share a directory share its files: one at a time.
+void lock_directory(Run& run) {
+  const LockResult result = take_run_lock(run.lock, run_lock_file, run.lock_wait_seconds);
+  if (result == LockResult::busy) stop_with_message(run, msg::lock_busy, run_lock_file);
+  if (result == LockResult::unavailable) stop_with_message(run, msg::lock_unavailable, run_lock_file);
+}
+
 void make_date(Run& run) { run.call.dte = make_date_text(run); }
 
 void run_phases(Run& run, const std::vector<std::string>& arguments) {
@@ -43,6 +53,7 @@ void run_phases(Run& run, const std::vector<std::string>& arguments) {
   if (is_help_request(command_line)) show_help(run);
   run.step = 3;
   apply_command_line(run, command_line);
+  lock_directory(run);
   step(run, 4, read_configuration);
   step(run, 5, load_variables);
   if (run.reset_requested) step(run, 6, reset_variables);
@@ -60,9 +71,7 @@ void run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 18, finish_run);
 }
 
-}  // namespace
-
-int run_program(Run& run, const std::vector<std::string>& arguments) {
+int run_phases_to_end(Run& run, const std::vector<std::string>& arguments) {
   try {
     run_phases(run, arguments);
     return 0;
@@ -74,6 +83,14 @@ int run_program(Run& run, const std::vector<std::string>& arguments) {
     close_all(run.files);
     return 1;
   }
+}
+
+}  // namespace
+
+int run_program(Run& run, const std::vector<std::string>& arguments) {
+  const int status = run_phases_to_end(run, arguments);
+  release_run_lock(run.lock);
+  return status;
 }
 
 }  // namespace kestrin

@@ -8,6 +8,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "common/run_lock.h"
 #include "common/services.h"
 #include "common/text.h"
 
@@ -66,6 +67,8 @@ struct Run {
   bool reset_requested = false;
   int step = 0;  // the step of the run sequence under way
   Trap trap = Trap::none;
+  RunLock lock;                   // held from the configuration to the end
+  double lock_wait_seconds = 60;  // how long a run waits for another to end
 
   // Configuration.
   Settings settings;

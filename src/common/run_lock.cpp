@@ -1,0 +1,36 @@
+#include "common/run_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace kestrin {
+
+LockResult take_run_lock(RunLock& lock, const std::string& path, double wait_seconds) {
+  lock.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock.fd < 0) lock.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lock.fd < 0) return LockResult::unavailable;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_seconds);
+  for (;;) {
+    if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return LockResult::taken;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      release_run_lock(lock);
+      return LockResult::busy;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  release_run_lock(lock);
+  return LockResult::unavailable;
+}
+
+void release_run_lock(RunLock& lock) {
+  if (lock.fd >= 0) ::close(lock.fd);
+  lock.fd = -1;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,29 @@
+// Runs the built program as a sysop's batch file does: in a given directory,
+// standard input empty, standard output captured (so the transcript, not the
+// terminal mirror, is what comes back), optionally under faketime to pin the
+// date and time of day.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrin::testing {
+
+struct ProgramResult {
+  int status = -1;         // exit status, or -1 when the program did not exit
+  std::string transcript;  // everything the program wrote to standard output
+};
+
+struct ProgramRun {
+  std::string directory;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;  // extra "NAME=value" entries
+  std::string faketime;                  // e.g. "2026-03-14 18:12:30"; empty: real time
+};
+
+ProgramResult run_program_binary(const ProgramRun& how);
+
+// Whether faketime is installed; tests that pin the date skip without it.
+bool have_faketime();
+
+}  // namespace kestrin::testing
