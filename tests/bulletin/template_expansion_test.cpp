@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,7 +93,15 @@ const LineCase line_cases[] = {
      {{Token::nme, "x-]"}, {Token::ton, "15"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, TemplateLineTest, ::testing::ValuesIn(line_cases));
+std::string case_name(const ::testing::TestParamInfo<LineCase>& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c != 0; ++c) {
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TemplateLineTest, ::testing::ValuesIn(line_cases), case_name);
 
 TEST(TemplateLine, DoublesBracketsOfTheSevenCallerValuesOnly) {
   const std::vector<Token> caller = {Token::nme, Token::cty, Token::als, Token::usr,
