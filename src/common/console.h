@@ -40,6 +40,7 @@ struct Console {
 Console process_console();
 
 void clear_screen(Console& c);
+// A position outside the 25 x 80 screen fails with 5.
 void locate(Console& c, int row, int column);
 void set_colour(Console& c, int fg, int bg);
 void hide_cursor(Console& c);

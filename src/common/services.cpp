@@ -1,12 +1,68 @@
 #include "common/services.h"
 
+#include <time.h>
+
+#include <cstdio>
+
 namespace kestrin {
 
-Clock system_clock() { return [] { return ClockReading{}; }; }
-Text today_text(const Clock&) { return "01-01-1994"; }
-float time_of_day(const Clock&) { return 0; }
-Text command_line_text(const std::vector<std::string>&) { return {}; }
-void run_command_line(Console&, const Text&, const Text&) {}
-void report_unhandled_error(Console&, int, unsigned, unsigned) {}
+namespace {
+
+Text two_digits(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+Text four_digits(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d", n);
+  return text;
+}
+
+}  // namespace
+
+Clock system_clock() {
+  return [] {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local {};
+    localtime_r(&now.tv_sec, &local);
+    ClockReading reading;
+    reading.year = local.tm_year + 1900;
+    reading.month = local.tm_mon + 1;
+    reading.day = local.tm_mday;
+    reading.hour = local.tm_hour;
+    reading.minute = local.tm_min;
+    reading.second = local.tm_sec;
+    reading.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
+    return reading;
+  };
+}
+
+Text today_text(const Clock& clock) {
+  const ClockReading now = clock();
+  return two_digits(now.month) + "-" + two_digits(now.day) + "-" + four_digits(now.year);
+}
+
+float time_of_day(const Clock& clock) {
+  const ClockReading now = clock();
+  const long hundredths =
+      ((now.hour * 60L + now.minute) * 60L + now.second) * 100L + now.hundredths;
+  return static_cast<float>(static_cast<double>(hundredths) / 100.0);
+}
+
+Text command_line_text(const std::vector<std::string>& arguments) {
+  Text joined;
+  for (const std::string& argument : arguments) {
+    if (&argument != &arguments.front()) joined += ' ';
+    joined += argument;
+  }
+  Text text = joined.substr(std::min(joined.find_first_not_of(' '), joined.size()));
+  for (char& ch : text) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return text;
+}
 
 }  // namespace kestrin

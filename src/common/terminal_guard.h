@@ -1,0 +1,18 @@
+// Leaving a live terminal as the shell expects it, however the program
+// ends: at exit, or when SIGINT, SIGTERM, SIGHUP or SIGQUIT kills it (the
+// terminal is restored, then the program dies of the signal). Reading one
+// key in raw mode is done here too, so that a signal during the wait also
+// gives the terminal its line mode back.
+#pragma once
+
+namespace kestrin {
+
+// From now on the end of the program restores the terminal on fd.
+void guard_terminal(int fd);
+// The program restored fd itself; nothing is left to do at the end.
+void release_terminal(int fd);
+// Drops typed-ahead input, then waits for one key on the terminal fd;
+// returns at once when fd is not a terminal.
+void read_one_key(int fd);
+
+}  // namespace kestrin

@@ -1,0 +1,34 @@
+// The report of an error that no trap handles: the runtime's own words for
+// it, where it happened, and a key prompt so that the sysop can read it
+// before the screen is gone.
+#include <cstdio>
+
+#include "common/error.h"
+#include "common/services.h"
+
+namespace kestrin {
+
+namespace {
+
+Text location_text(unsigned high, unsigned low) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", high & 0xFFFFu, low & 0xFFFFu);
+  return text;
+}
+
+}  // namespace
+
+void report_unhandled_error(Console& console, int number, unsigned location_high,
+                            unsigned location_low) {
+  put_line_break(console);
+  put_text(console, error_message(number) + " in " + "line " + "0" + " of " + "module " +
+                        "KESTRIN" + " " + " at address " +
+                        location_text(location_high, location_low));
+  put_line_break(console);
+  put_line_break(console);
+  put_text(console, "Hit any key to return to system");
+  wait_for_key(console);
+  put_line_break(console);
+}
+
+}  // namespace kestrin
