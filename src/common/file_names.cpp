@@ -1,9 +1,80 @@
 #include "common/file_names.h"
 
+#include <cerrno>
+
+#include "common/dos_path.h"
+#include "common/error.h"
+
 namespace kestrin {
 
-ResolvedName resolve_name(const Text& dos_name) { return {dos_name, false, 0}; }
-int error_number_of_errno(int) { return 57; }
-bool wildcard_match(const std::string& pattern, const std::string& name) { return pattern == name; }
+namespace {
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+ResolvedName resolve_name(const Text& dos_name) {
+  const DosName name = split_dos_name(dos_name);
+  if (name.error != 0) return {"", false, name.error};
+  bool wildcard = has_wildcard(name.last);
+  for (const std::string& directory : name.directories)
+    wildcard = wildcard || has_wildcard(directory);
+  if (wildcard) return {"", false, err::bad_file_name};
+  const ResolvedDirectory directory = resolve_directories(name);
+  if (directory.error != 0) return {"", false, directory.error};
+  const DirectoryEntry entry = find_entry(directory.prefix, name.last);
+  return {directory.prefix + entry.name, entry.found, 0};
+}
+
+int error_number_of_errno(int e) {
+  switch (e) {
+    case ENOENT:
+      return err::file_not_found;
+    case ENOTDIR:
+      return err::path_not_found;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return err::path_file_access_error;
+    case ENOSPC:
+    case EDQUOT:
+      return err::disk_full;
+    case EMFILE:
+    case ENFILE:
+      return err::too_many_files;
+    case ENAMETOOLONG:
+      return err::bad_file_name;
+    case EXDEV:
+      return err::rename_across_disks;
+    case EEXIST:
+      return err::file_already_exists;
+    default:
+      return err::device_io_error;
+  }
+}
+
+// "*" takes any run of characters, "?" exactly one; letters match in either
+// case. On a mismatch the last "*" takes one character more.
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string::npos, star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || folded(pattern[p]) == folded(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
 
 }  // namespace kestrin

@@ -1,31 +1,179 @@
 #include "common/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/error.h"
+#include "common/file_names.h"
+#include "common/open_file.h"
+#include "common/text_output.h"
+
 namespace kestrin {
 
-struct FileTable::Impl {};
+namespace {
+
+struct Target {
+  std::string path;
+  bool exists = false;
+};
+
+// Resolves the name of an opening and asks the seam about it: with the
+// POSIX path, or with the DOS name when it does not resolve.
+Target target_of(FileTable& files, const Text& name) {
+  const ResolvedName resolved = resolve_name(name);
+  ask_fault(files, FileOp::open, resolved.error != 0 ? name : resolved.path);
+  if (resolved.error != 0) fail(resolved.error);
+  return {resolved.path, resolved.exists};
+}
+
+FileId add_open_file(FileTable& files, OpenFile file) {
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(file.fd);
+    fail_with_errno(e);
+  }
+  file.device = st.st_dev;
+  file.inode = st.st_ino;
+  std::map<FileId, OpenFile>& open = files.impl->open;
+  FileId id = 1;
+  while (open.count(id) != 0) ++id;
+  open.emplace(id, std::move(file));
+  return id;
+}
+
+int open_or_fail(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) fail_with_errno(errno);
+  return fd;
+}
+
+bool refused_writing(int e) { return e == EACCES || e == EPERM || e == EROFS; }
+
+// Read-write, creating a missing file; an existing file that may only be
+// read is opened read-only, so that reading it changes nothing.
+OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
+  const Target target = target_of(files, name);
+  OpenFile file;
+  file.kind = kind;
+  file.path = target.path;
+  file.fd = ::open(target.path.c_str(), O_RDWR | (target.exists ? 0 : O_CREAT) | O_CLOEXEC, 0666);
+  if (file.fd < 0 && target.exists && refused_writing(errno)) {
+    file.fd = open_or_fail(target.path, O_RDONLY);
+    file.writable = false;
+  }
+  if (file.fd < 0) fail_with_errno(errno);
+  return file;
+}
+
+// Closes the file, flushing text output first; 0 or the first refusal.
+// The descriptor is given up in every case.
+int finish_file(FileTable& files, OpenFile& file) {
+  int error = files.fault ? files.fault(FileOp::close, file.path) : 0;
+  if (error == 0 && file.kind == FileKind::text_output) error = flush_text_output(file);
+  if (::close(file.fd) != 0 && error == 0 && errno != EINTR) error = error_number_of_errno(errno);
+  file.fd = -1;
+  return error;
+}
+
+}  // namespace
 
 FileTable::FileTable() : impl(std::make_unique<Impl>()) {}
 FileTable::~FileTable() = default;
 
-FileId open_text_input(FileTable&, const Text&) { return no_file; }
-FileId open_text_output(FileTable&, const Text&) { return no_file; }
-FileId open_record_file(FileTable&, const Text&, long) { return no_file; }
-FileId open_binary(FileTable&, const Text&) { return no_file; }
-Text read_line(FileTable&, FileId) { return {}; }
-void write_line(FileTable&, FileId, const Text&) {}
-bool at_end(FileTable&, FileId) { return true; }
-void write_record_text(FileTable&, FileId, const Text&) {}
-Text read_record_text(FileTable&, FileId) { return {}; }
-void seek_record(FileTable&, FileId, long) {}
-Text read_block(FileTable&, FileId, long) { return {}; }
-void seek_byte(FileTable&, FileId, long) {}
-long byte_position(FileTable&, FileId) { return 0; }
-long file_length(FileTable&, FileId) { return 0; }
-void close(FileTable&, FileId) {}
-void close_all(FileTable&) {}
-bool is_open(const FileTable&, FileId) { return false; }
-void delete_files(FileTable&, const Text&) {}
-void rename_file(FileTable&, const Text&, const Text&) {}
-void replace_file(FileTable&, const Text&, const Text&) {}
+// The end of the table can report nothing: lines still pending are written
+// as far as the disk takes them.
+FileTable::Impl::~Impl() {
+  for (auto& [id, file] : open) {
+    if (file.kind == FileKind::text_output) flush_text_output(file);
+    ::close(file.fd);
+  }
+}
+
+OpenFile& open_file_of(FileTable& files, FileId f) {
+  const auto found = files.impl->open.find(f);
+  if (found == files.impl->open.end()) fail(err::bad_file_name_or_number);
+  return found->second;
+}
+
+OpenFile& transfer_file(FileTable& files, FileId f, FileKind kind) {
+  OpenFile& file = open_file_of(files, f);
+  if (file.kind != kind) fail(err::bad_file_mode);
+  return file;
+}
+
+void ask_fault(FileTable& files, FileOp op, const std::string& path) {
+  if (!files.fault) return;
+  const int number = files.fault(op, path);
+  if (number != 0) fail(number);
+}
+
+void fail_with_errno(int e) { fail(error_number_of_errno(e)); }
+
+bool open_in_program(const FileTable& files, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  for (const auto& [id, file] : files.impl->open) {
+    if (file.device == st.st_dev && file.inode == st.st_ino) return true;
+  }
+  return false;
+}
+
+FileId open_text_input(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name);
+  OpenFile file;
+  file.kind = FileKind::text_input;
+  file.path = target.path;
+  file.fd = open_or_fail(target.path, O_RDONLY);
+  file.input.buffer.resize(text_buffer_size);
+  return add_open_file(files, std::move(file));
+}
+
+FileId open_text_output(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name);
+  if (target.exists && open_in_program(files, target.path)) fail(err::file_already_open);
+  OpenFile file;
+  file.kind = FileKind::text_output;
+  file.path = target.path;
+  file.fd = open_or_fail(target.path, O_WRONLY | O_CREAT | O_TRUNC);
+  return add_open_file(files, std::move(file));
+}
+
+FileId open_record_file(FileTable& files, const Text& name, long record_length) {
+  if (record_length < 1 || record_length > max_text_length) fail(err::bad_record_length);
+  OpenFile file = open_read_write(files, name, FileKind::record);
+  file.record_length = record_length;
+  return add_open_file(files, std::move(file));
+}
+
+FileId open_binary(FileTable& files, const Text& name) {
+  return add_open_file(files, open_read_write(files, name, FileKind::binary));
+}
+
+void close(FileTable& files, FileId f) {
+  const auto found = files.impl->open.find(f);
+  if (found == files.impl->open.end()) return;
+  const int error = finish_file(files, found->second);
+  files.impl->open.erase(found);
+  if (error != 0) fail(error);
+}
+
+// Every file is closed, also after a refusal; the first refusal is raised
+// at the end, so that lines that did not reach the disk are never lost
+// without a word.
+void close_all(FileTable& files) {
+  int first_error = 0;
+  for (auto& [id, file] : files.impl->open) {
+    const int error = finish_file(files, file);
+    if (first_error == 0) first_error = error;
+  }
+  files.impl->open.clear();
+  if (first_error != 0) fail(first_error);
+}
+
+bool is_open(const FileTable& files, FileId f) { return files.impl->open.count(f) != 0; }
 
 }  // namespace kestrin

@@ -7,7 +7,12 @@
 // that touches the file system and may answer an error number, which the
 // operation then fails with as if the system had refused it (0 lets the
 // operation go on). Tests use it to reach every trap's path, or to end the
-// process at the k-th operation.
+// process at the k-th operation. It is asked once per call: open for every
+// opening, read for read_line, read_record_text and read_block, write for
+// write_line and write_record_text, close for each file closed (a refusal
+// stands for a failed flush), remove once per delete_files, rename with the
+// old name, length for file_length; positioning and at_end are not asked.
+// The path is the DOS name when the name does not resolve.
 #pragma once
 
 #include <functional>
@@ -49,7 +54,7 @@ FileId open_record_file(FileTable& files, const Text& name,
                         long record_length = standard_record_length);
 FileId open_binary(FileTable& files, const Text& name);
 
-// Text files: lines end in CR LF; see read_line's rules in files.cpp.
+// Text files: lines end in CR LF; see read_line's rules in text_input.cpp.
 Text read_line(FileTable& files, FileId f);
 void write_line(FileTable& files, FileId f, const Text& t);
 bool at_end(FileTable& files, FileId f);
@@ -65,7 +70,9 @@ void seek_byte(FileTable& files, FileId f, long p);
 long byte_position(FileTable& files, FileId f);
 long file_length(FileTable& files, FileId f);
 
-// Closing a file that is not open does nothing.
+// Closing a file that is not open does nothing. A file whose pending lines
+// cannot be written is closed all the same and the failure is raised;
+// close_all closes every file first and then raises the first failure.
 void close(FileTable& files, FileId f);
 void close_all(FileTable& files);
 bool is_open(const FileTable& files, FileId f);

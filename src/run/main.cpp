@@ -15,7 +15,6 @@ int main(int argc, char** argv) {
   const char* comspec = std::getenv("COMSPEC");
   Run run(console, files, system_clock(), comspec != nullptr ? comspec : "");
   const int status = run_program(run, std::vector<std::string>(argv + 1, argv + argc));
-  close_all(files);
   finish_console(console, STDOUT_FILENO);
   return status;
 }

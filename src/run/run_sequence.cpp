@@ -71,6 +71,15 @@ void run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 18, finish_run);
 }
 
+// The report has been given; a further failure while closing (a buffered
+// line the disk refuses) has nothing left to add to it.
+void close_after_report(Run& run) {
+  try {
+    close_all(run.files);
+  } catch (const RunError&) {
+  }
+}
+
 int run_phases_to_end(Run& run, const std::vector<std::string>& arguments) {
   try {
     run_phases(run, arguments);
@@ -80,7 +89,7 @@ int run_phases_to_end(Run& run, const std::vector<std::string>& arguments) {
   } catch (const RunError& error) {
     report_unhandled_error(run.console, error.number, static_cast<unsigned>(run.step),
                            static_cast<unsigned>(error.number));
-    close_all(run.files);
+    close_after_report(run);
     return 1;
   }
 }

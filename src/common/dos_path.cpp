@@ -1,0 +1,139 @@
+#include "common/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace kestrin {
+
+namespace {
+
+#ifdef NAME_MAX
+constexpr std::size_t longest_component = NAME_MAX;
+#else
+constexpr std::size_t longest_component = 255;
+#endif
+#ifdef PATH_MAX
+constexpr std::size_t longest_path = PATH_MAX - 1;
+#else
+constexpr std::size_t longest_path = 4095;
+#endif
+
+char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool has_drive_prefix(const Text& name) {
+  if (name.size() < 2 || name[1] != ':') return false;
+  const char d = lower_letter(name[0]);
+  return d >= 'a' && d <= 'z';
+}
+
+std::vector<std::string> components_of(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : path) {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+std::string directory_of(const std::string& prefix) { return prefix.empty() ? "." : prefix; }
+
+bool is_directory(const std::string& path, int& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+    return false;
+  }
+  return S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool same_letters(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower_letter(a[i]) != lower_letter(b[i])) return false;
+  }
+  return true;
+}
+
+bool has_wildcard(const std::string& component) {
+  return component.find_first_of("*?") != std::string::npos;
+}
+
+DosName split_dos_name(const Text& name) {
+  DosName result;
+  if (name.empty()) {
+    result.error = 52;
+    return result;
+  }
+  const std::string rest = has_drive_prefix(name) ? name.substr(2) : name;
+  const bool ends_in_separator = !rest.empty() && (rest.back() == '/' || rest.back() == '\\');
+  std::vector<std::string> parts = components_of(rest);
+  const bool malformed = parts.empty() || ends_in_separator || rest.size() > longest_path ||
+                         rest.find('\0') != std::string::npos ||
+                         std::any_of(parts.begin(), parts.end(), [](const std::string& p) {
+                           return p.size() > longest_component;
+                         });
+  if (malformed) {
+    result.error = 64;
+    return result;
+  }
+  result.absolute = rest[0] == '/' || rest[0] == '\\';
+  result.last = parts.back();
+  parts.pop_back();
+  result.directories = std::move(parts);
+  return result;
+}
+
+std::vector<std::string> directory_entries(const std::string& prefix) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory_of(prefix).c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") names.push_back(entry_name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+DirectoryEntry find_entry(const std::string& prefix, const std::string& component) {
+  struct stat st {};
+  if (::lstat((prefix + component).c_str(), &st) == 0) return {component, true};
+  for (const std::string& entry : directory_entries(prefix)) {
+    if (same_letters(entry, component)) return {entry, true};
+  }
+  return {component, false};
+}
+
+ResolvedDirectory resolve_directories(const DosName& name) {
+  ResolvedDirectory result;
+  if (name.absolute) result.prefix.push_back('/');
+  for (const std::string& component : name.directories) {
+    const DirectoryEntry entry = find_entry(result.prefix, component);
+    const std::string path = result.prefix + entry.name;
+    int error = 0;
+    const bool directory = is_directory(path, error);
+    // Only a definite answer makes the path missing; a refusal to look is
+    // left to the operation, which reports it as the system gives it.
+    if (!directory && (error == 0 || error == ENOENT || error == ENOTDIR)) {
+      result.error = 76;
+      return result;
+    }
+    result.prefix = path + "/";
+  }
+  return result;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,94 @@
+// Deleting and renaming files by DOS name.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/dos_path.h"
+#include "common/error.h"
+#include "common/file_names.h"
+#include "common/open_file.h"
+
+namespace kestrin {
+
+namespace {
+
+bool is_directory_entry(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The files a wildcard name matches. Directories never match a wildcard,
+// as DOS leaves them out of a search for files.
+std::vector<std::string> matching_files(const std::string& prefix, const std::string& pattern) {
+  std::vector<std::string> paths;
+  for (const std::string& entry : directory_entries(prefix)) {
+    const std::string path = prefix + entry;
+    if (wildcard_match(pattern, entry) && !is_directory_entry(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+std::vector<std::string> files_to_delete(const DosName& name, const std::string& prefix) {
+  if (has_wildcard(name.last)) return matching_files(prefix, name.last);
+  const DirectoryEntry entry = find_entry(prefix, name.last);
+  if (!entry.found) return {};
+  return {prefix + entry.name};
+}
+
+struct RenameNames {
+  ResolvedName from, to;
+};
+
+// Resolves both names of a rename and makes the checks both kinds share.
+RenameNames rename_names(FileTable& files, const Text& old_name, const Text& new_name) {
+  RenameNames names{resolve_name(old_name), resolve_name(new_name)};
+  ask_fault(files, FileOp::rename, names.from.error != 0 ? old_name : names.from.path);
+  if (names.from.error != 0) fail(names.from.error);
+  if (names.to.error != 0) fail(names.to.error);
+  if (!names.from.exists) fail(err::file_not_found);
+  if (open_in_program(files, names.from.path) ||
+      (names.to.exists && open_in_program(files, names.to.path))) {
+    fail(err::file_already_open);
+  }
+  return names;
+}
+
+void rename_or_fail(const RenameNames& names) {
+  if (std::rename(names.from.path.c_str(), names.to.path.c_str()) != 0) fail_with_errno(errno);
+}
+
+}  // namespace
+
+void delete_files(FileTable& files, const Text& name) {
+  const DosName parts = split_dos_name(name);
+  if (parts.error != 0) fail(parts.error);
+  for (const std::string& directory : parts.directories) {
+    if (has_wildcard(directory)) fail(err::bad_file_name);
+  }
+  const ResolvedDirectory directory = resolve_directories(parts);
+  ask_fault(files, FileOp::remove, directory.error != 0 ? name : directory.prefix + parts.last);
+  if (directory.error != 0) fail(err::file_not_found);
+  const std::vector<std::string> paths = files_to_delete(parts, directory.prefix);
+  if (paths.empty()) fail(err::file_not_found);
+  for (const std::string& path : paths) {
+    if (open_in_program(files, path)) fail(err::file_already_open);
+  }
+  for (const std::string& path : paths) {
+    if (::unlink(path.c_str()) != 0) fail_with_errno(errno);
+  }
+}
+
+void rename_file(FileTable& files, const Text& old_name, const Text& new_name) {
+  const RenameNames names = rename_names(files, old_name, new_name);
+  if (names.to.exists) fail(err::file_already_exists);
+  rename_or_fail(names);
+}
+
+// rename(2) puts the new file in the place of the old one in one step.
+void replace_file(FileTable& files, const Text& old_name, const Text& new_name) {
+  rename_or_fail(rename_names(files, old_name, new_name));
+}
+
+}  // namespace kestrin

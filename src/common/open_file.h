@@ -1,0 +1,70 @@
+// What the file table keeps for each open file, shared by the units that
+// implement files.h (opening and closing, text input, text output, record
+// files and binary access, the file services): the entry of a file id,
+// the kind check of a transfer, the question to the fault seam, and the
+// test whether a file is open in the program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+
+namespace kestrin {
+
+enum class FileKind { text_input, text_output, record, binary };
+
+constexpr std::size_t text_buffer_size = 64 * 1024;
+
+// A window of the file; the file's offset of buffer[pos] is the next byte.
+struct TextInput {
+  std::vector<char> buffer;
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  off_t buffer_offset = 0;
+  bool drained = false;  // the last read found the end of the file
+};
+
+// Lines not yet on disk; `committed` is the length that reached the disk.
+struct TextOutput {
+  std::string pending;
+  off_t committed = 0;
+};
+
+struct OpenFile {
+  FileKind kind = FileKind::text_input;
+  int fd = -1;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool writable = true;
+  long record_length = standard_record_length;
+  long next = 1;  // the next record, or the 1-based next byte
+  bool at_end = false;
+  TextInput input;
+  TextOutput output;
+};
+
+struct FileTable::Impl {
+  std::map<FileId, OpenFile> open;
+  ~Impl();
+};
+
+// The entry of an open file; 52 when the id is not open.
+OpenFile& open_file_of(FileTable& files, FileId f);
+// The entry for a transfer of that kind; 52 not open, 54 another kind.
+OpenFile& transfer_file(FileTable& files, FileId f, FileKind kind);
+
+// Fails with the seam's answer when it refuses the operation.
+void ask_fault(FileTable& files, FileOp op, const std::string& path);
+
+[[noreturn]] void fail_with_errno(int e);
+
+// Whether the file at path is one the program holds open.
+bool open_in_program(const FileTable& files, const std::string& path);
+
+}  // namespace kestrin

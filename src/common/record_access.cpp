@@ -1,0 +1,142 @@
+// Record files and binary access: every transfer reads or writes at the
+// explicit offset of the file's current position, so that nothing but the
+// bytes asked for is ever written.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "common/error.h"
+#include "common/open_file.h"
+
+namespace kestrin {
+
+namespace {
+
+// Reads up to n bytes; `got` tells how many the file held. 0 or an errno.
+int read_at(int fd, char* data, std::size_t n, off_t offset, std::size_t& got) {
+  got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, data + got, n - got, offset + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return 0;
+}
+
+int write_at(int fd, const std::string& bytes, off_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    if (w == 0) return ENOSPC;
+    done += static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+// Offset of the next record; 63 for a record beyond what a file can hold.
+off_t record_offset(const OpenFile& file) {
+  const long r = file.record_length;
+  const off_t last_start = std::numeric_limits<off_t>::max() - r;
+  if (file.next - 1 > last_start / r) fail(err::bad_record_number);
+  return static_cast<off_t>(file.next - 1) * r;
+}
+
+long length_of_file(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail_with_errno(errno);
+  return static_cast<long>(st.st_size);
+}
+
+unsigned byte_at(const char* data, int i) { return static_cast<unsigned char>(data[i]); }
+
+}  // namespace
+
+void write_record_text(FileTable& files, FileId f, const Text& t) {
+  OpenFile& file = transfer_file(files, f, FileKind::record);
+  const long length = length_of(t);
+  if (2 + length > file.record_length) fail(err::bad_record_length);
+  const off_t offset = record_offset(file);
+  ask_fault(files, FileOp::write, file.path);
+  if (!file.writable) fail(err::path_file_access_error);
+  std::string bytes{static_cast<char>(length & 0xff), static_cast<char>(length >> 8)};
+  bytes += t;
+  const long before = length_of_file(file.fd);
+  const int e = write_at(file.fd, bytes, offset);
+  if (e != 0) {
+    // What a refused write added is taken away again.
+    if (length_of_file(file.fd) > before) {
+      const bool cut = ::ftruncate(file.fd, before) == 0;
+      static_cast<void>(cut);
+    }
+    fail_with_errno(e);
+  }
+  ++file.next;
+  file.at_end = false;
+}
+
+Text read_record_text(FileTable& files, FileId f) {
+  OpenFile& file = transfer_file(files, f, FileKind::record);
+  const off_t offset = record_offset(file);
+  ask_fault(files, FileOp::read, file.path);
+  char head[2] = {0, 0};
+  std::size_t head_got = 0;
+  int e = read_at(file.fd, head, 2, offset, head_got);
+  if (e != 0) fail_with_errno(e);
+  const long length = static_cast<long>(byte_at(head, 0) | byte_at(head, 1) << 8);
+  if (2 + length > file.record_length) fail(err::bad_record_length);
+  Text t(static_cast<std::size_t>(length), '\0');
+  std::size_t text_got = 0;
+  e = read_at(file.fd, t.data(), t.size(), offset + 2, text_got);
+  if (e != 0) fail_with_errno(e);
+  file.at_end = head_got < 2 || text_got < t.size();
+  ++file.next;
+  return t;
+}
+
+void seek_record(FileTable& files, FileId f, long n) {
+  OpenFile& file = transfer_file(files, f, FileKind::record);
+  if (n < 1) fail(err::bad_record_number);
+  file.next = n;
+  file.at_end = false;
+}
+
+Text read_block(FileTable& files, FileId f, long n) {
+  OpenFile& file = transfer_file(files, f, FileKind::binary);
+  if (n < 0 || n > max_text_length) fail(err::illegal_function_call);
+  ask_fault(files, FileOp::read, file.path);
+  Text block(static_cast<std::size_t>(n), '\0');
+  std::size_t got = 0;
+  const int e =
+      read_at(file.fd, block.data(), block.size(), static_cast<off_t>(file.next - 1), got);
+  if (e != 0) fail_with_errno(e);
+  file.next += static_cast<long>(got);
+  file.at_end = got < block.size();
+  return block;
+}
+
+void seek_byte(FileTable& files, FileId f, long p) {
+  OpenFile& file = transfer_file(files, f, FileKind::binary);
+  if (p < 1) fail(err::bad_record_number);
+  file.next = p;
+  file.at_end = false;
+}
+
+long byte_position(FileTable& files, FileId f) {
+  return transfer_file(files, f, FileKind::binary).next - 1;
+}
+
+long file_length(FileTable& files, FileId f) {
+  OpenFile& file = open_file_of(files, f);
+  if (file.kind != FileKind::record && file.kind != FileKind::binary) fail(err::bad_file_mode);
+  ask_fault(files, FileOp::length, file.path);
+  return length_of_file(file.fd);
+}
+
+}  // namespace kestrin

@@ -1,0 +1,124 @@
+// Reading lines from a text input file through a window of the file, so
+// that a file of any size is read in pieces.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/error.h"
+#include "common/file_names.h"
+#include "common/open_file.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr int end_of_file = -1;
+constexpr unsigned char end_of_file_marker = 26;
+constexpr unsigned char carriage_return = 13;
+constexpr unsigned char line_feed = 10;
+
+off_t offset_of(const TextInput& in) { return in.buffer_offset + static_cast<off_t>(in.pos); }
+
+void move_to(TextInput& in, off_t offset) {
+  if (offset >= in.buffer_offset && offset <= in.buffer_offset + static_cast<off_t>(in.len)) {
+    in.pos = static_cast<std::size_t>(offset - in.buffer_offset);
+    return;
+  }
+  in.buffer_offset = offset;
+  in.pos = in.len = 0;
+  in.drained = false;
+}
+
+// The next window of the file; 0 or the errno of the refusal.
+int refill(int fd, TextInput& in) {
+  const off_t offset = offset_of(in);
+  for (;;) {
+    const ssize_t n = ::pread(fd, in.buffer.data(), in.buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    in.buffer_offset = offset;
+    in.pos = 0;
+    in.len = static_cast<std::size_t>(n);
+    in.drained = n == 0;
+    return 0;
+  }
+}
+
+// The next byte without taking it; end_of_file when none is left or the
+// next is the end-of-file marker, which is never read past.
+int peek(OpenFile& file, int& byte) {
+  TextInput& in = file.input;
+  if (in.pos == in.len && !in.drained) {
+    const int e = refill(file.fd, in);
+    if (e != 0) return e;
+  }
+  if (in.pos == in.len) {
+    byte = end_of_file;
+  } else {
+    const auto b = static_cast<unsigned char>(in.buffer[in.pos]);
+    byte = b == end_of_file_marker ? end_of_file : b;
+  }
+  return 0;
+}
+
+// The line's bytes up to the CR that ends it; 0 or the error number. A
+// failure leaves the file where the line began.
+int take_line(OpenFile& file, Text& line) {
+  TextInput& in = file.input;
+  const off_t start = offset_of(in);
+  int byte = 0;
+  int previous = end_of_file;
+  for (;;) {
+    const int e = peek(file, byte);
+    if (e != 0) {
+      move_to(in, start);
+      return error_number_of_errno(e);
+    }
+    if (byte == end_of_file) return 0;
+    ++in.pos;
+    if (byte == carriage_return && previous != line_feed) break;
+    previous = byte;
+    if (byte == 0) continue;
+    if (static_cast<long>(line.size()) == max_text_length) {
+      move_to(in, start);
+      return err::illegal_function_call;
+    }
+    line.push_back(static_cast<char>(byte));
+  }
+  const int e = peek(file, byte);
+  if (e != 0) {
+    move_to(in, start);
+    return error_number_of_errno(e);
+  }
+  if (byte == line_feed) ++in.pos;
+  return 0;
+}
+
+}  // namespace
+
+Text read_line(FileTable& files, FileId f) {
+  OpenFile& file = open_file_of(files, f);
+  if (file.kind == FileKind::text_output) fail(err::input_past_end);
+  if (file.kind != FileKind::text_input) fail(err::bad_file_mode);
+  ask_fault(files, FileOp::read, file.path);
+  int byte = 0;
+  const int e = peek(file, byte);
+  if (e != 0) fail_with_errno(e);
+  if (byte == end_of_file) fail(err::input_past_end);
+  Text line;
+  const int error = take_line(file, line);
+  if (error != 0) fail(error);
+  return line;
+}
+
+bool at_end(FileTable& files, FileId f) {
+  OpenFile& file = open_file_of(files, f);
+  if (file.kind == FileKind::text_output) fail(err::bad_file_mode);
+  if (file.kind != FileKind::text_input) return file.at_end;
+  int byte = 0;
+  const int e = peek(file, byte);
+  if (e != 0) fail_with_errno(e);
+  return byte == end_of_file;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,50 @@
+// Writing lines to a text output file: kept pending in memory and written
+// in pieces, and at the latest when the file is closed.
+#include "common/text_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/error.h"
+#include "common/file_names.h"
+
+namespace kestrin {
+
+int flush_text_output(OpenFile& file) {
+  TextOutput& out = file.output;
+  std::size_t written = 0;
+  while (written < out.pending.size()) {
+    const ssize_t n = ::write(file.fd, out.pending.data() + written, out.pending.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : ENOSPC;
+      // A write the disk cannot take whole leaves the file as it was.
+      const bool cut = ::ftruncate(file.fd, out.committed) == 0;
+      static_cast<void>(cut);  // a device cannot be cut; nothing more to undo there
+      ::lseek(file.fd, out.committed, SEEK_SET);
+      return error_number_of_errno(e);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  out.committed += static_cast<off_t>(written);
+  out.pending.clear();
+  return 0;
+}
+
+void write_line(FileTable& files, FileId f, const Text& t) {
+  OpenFile& file = transfer_file(files, f, FileKind::text_output);
+  ask_fault(files, FileOp::write, file.path);
+  TextOutput& out = file.output;
+  const std::size_t before = out.pending.size();
+  out.pending += t;
+  out.pending += "\r\n";
+  if (out.pending.size() < text_buffer_size) return;
+  const int error = flush_text_output(file);
+  if (error != 0) {
+    out.pending.resize(before);
+    fail(error);
+  }
+}
+
+}  // namespace kestrin

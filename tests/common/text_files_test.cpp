@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "common/error.h"
+#include "common/files.h"
+#include "support/error_of.h"
+#include "support/file_faults.h"
+#include "support/test_run.h"
+
+namespace kestrin {
+namespace {
+
+using testing::error_of;
+
+struct TextFiles : ::testing::Test {
+  testing::ScratchDir dir;
+  testing::CurrentDir cwd{dir.path()};
+  FileTable files;
+
+  // Every line up to the end, which must then refuse one more line.
+  std::vector<std::string> lines_of(const std::string& bytes) {
+    dir.write("in.txt", bytes);
+    const FileId f = open_text_input(files, "in.txt");
+    std::vector<std::string> lines;
+    while (!at_end(files, f) && lines.size() < 100) lines.push_back(read_line(files, f));
+    EXPECT_EQ(error_of([&] { read_line(files, f); }), err::input_past_end);
+    EXPECT_TRUE(at_end(files, f));
+    close(files, f);
+    return lines;
+  }
+};
+
+TEST_F(TextFiles, LinesEndAtCrNotAtLf) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"abc\r\ndef", {"abc", "def"}},
+      {"", {}},
+      {"\r\n", {""}},
+      {"abc\r\r\n", {"abc", ""}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"a\nb\nc\n", {"a\nb\nc\n"}},
+      {"a\rb", {"a", "b"}},
+      // A CR right after an LF stays in the line.
+      {"a\n\rb\r\n", {"a\n\rb"}},
+      {std::string("a\0b\0\r\n", 6), {"ab"}},
+      {"ab\032cd\r\n", {"ab"}},
+      {"\x1a\r\n", {}},
+      {"a\r\x1a", {"a"}},
+      {std::string(300, 'x') + "\r\n", {std::string(300, 'x')}},
+      {"\xff\x80\t \r\n", {"\xff\x80\t "}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lines_of(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
+}
+
+// The longest line ends exactly on the edge of the reading window: its CR
+// is the window's last byte and its LF the first of the next.
+TEST_F(TextFiles, LongestLineAcrossTheReadingWindow) {
+  const std::string first(32766, 'a'), second(32767, 'b');
+  ASSERT_EQ(first.size() + 2 + second.size(), 65535u);
+  EXPECT_EQ(lines_of(first + "\r\n" + second + "\r\nc"),
+            (std::vector<std::string>{first, second, "c"}));
+}
+
+TEST_F(TextFiles, LineLongerThanATextFailsAndStaysWhereItBegan) {
+  dir.write("in.txt", "ok\r\n" + std::string(32768, 'x') + "\r\nnext\r\n");
+  const FileId f = open_text_input(files, "in.txt");
+  EXPECT_EQ(read_line(files, f), "ok");
+  EXPECT_EQ(error_of([&] { read_line(files, f); }), err::illegal_function_call);
+  EXPECT_EQ(error_of([&] { read_line(files, f); }), err::illegal_function_call);
+  EXPECT_FALSE(at_end(files, f));
+}
+
+TEST_F(TextFiles, ManyLinesReadInOrder) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 30000; ++i) {
+    expected.push_back("line " + std::to_string(i));
+    bytes += expected.back() + "\r\n";
+  }
+  dir.write("in.txt", bytes);
+  const FileId f = open_text_input(files, "in.txt");
+  std::vector<std::string> lines;
+  while (!at_end(files, f)) lines.push_back(read_line(files, f));
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(TextFiles, OutputHoldsExactlyTheLinesWritten) {
+  dir.write("out.txt", "old contents that must go");
+  const FileId f = open_text_output(files, "OUT.TXT");
+  write_line(files, f, "abc");
+  write_line(files, f, "");
+  write_line(files, f, std::string("\0\x1a\xff", 3));
+  close(files, f);
+  EXPECT_EQ(dir.read("out.txt"), std::string("abc\r\n\r\n\0\x1a\xff\r\n", 12));
+}
+
+TEST_F(TextFiles, OutputOpenedAndClosedWithoutWriteIsEmpty) {
+  dir.write("out.txt", "old");
+  close(files, open_text_output(files, "out.txt"));
+  close(files, open_text_output(files, "New.Txt"));
+  EXPECT_EQ(dir.read("out.txt"), "");
+  EXPECT_TRUE(dir.exists("New.Txt"));  // created in the case written
+  EXPECT_EQ(dir.read("New.Txt"), "");
+}
+
+TEST_F(TextFiles, OutputLargerThanTheBufferArrivesWhole) {
+  std::string expected;
+  const FileId f = open_text_output(files, "out.txt");
+  for (int i = 0; i < 20000; ++i) {
+    write_line(files, f, "entry " + std::to_string(i));
+    expected += "entry " + std::to_string(i) + "\r\n";
+  }
+  close(files, f);
+  EXPECT_EQ(dir.read("out.txt"), expected);
+}
+
+TEST_F(TextFiles, RefusedWriteLeavesTheLineOut) {
+  files.fault = testing::fail_nth(FileOp::write, 3, err::disk_full);
+  const FileId f = open_text_output(files, "out.txt");
+  write_line(files, f, "one");
+  write_line(files, f, "two");
+  EXPECT_EQ(error_of([&] { write_line(files, f, "three"); }), err::disk_full);
+  write_line(files, f, "four");
+  close(files, f);
+  EXPECT_EQ(dir.read("out.txt"), testing::crlf_lines({"one", "two", "four"}));
+}
+
+// /dev/full takes no byte: a real "no space left" on the disk.
+TEST_F(TextFiles, DiskFullReachesTheCallerOnCloseAndOnAFullBuffer) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  FileId f = open_text_output(files, "/dev/full");
+  write_line(files, f, "lost unless reported");
+  EXPECT_EQ(error_of([&] { close(files, f); }), err::disk_full);
+  EXPECT_FALSE(is_open(files, f));
+
+  f = open_text_output(files, "/dev/full");
+  int error = 0;
+  for (int i = 0; i < 10000 && error == 0; ++i) {
+    error = error_of([&] { write_line(files, f, std::string(100, 'x')); });
+  }
+  EXPECT_EQ(error, err::disk_full);
+  EXPECT_EQ(error_of([&] { close_all(files); }), err::disk_full);
+  EXPECT_FALSE(is_open(files, f));
+}
+
+TEST_F(TextFiles, OpeningFailures) {
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  EXPECT_EQ(error_of([&] { open_text_input(files, "missing.txt"); }), err::file_not_found);
+  EXPECT_EQ(error_of([&] { open_text_input(files, "nodir\\in.txt"); }), err::path_not_found);
+  EXPECT_EQ(error_of([&] { open_text_input(files, "SUB"); }), err::path_file_access_error);
+  EXPECT_EQ(error_of([&] { open_text_output(files, "sub"); }), err::path_file_access_error);
+  EXPECT_EQ(error_of([&] { open_text_output(files, "nodir\\out.txt"); }), err::path_not_found);
+  EXPECT_EQ(error_of([&] { open_text_output(files, ""); }), err::bad_file_name_or_number);
+  EXPECT_EQ(error_of([&] { open_text_output(files, "*.txt"); }), err::bad_file_name);
+  EXPECT_FALSE(dir.exists("*.txt"));
+  EXPECT_FALSE(is_open(files, 1));
+}
+
+TEST_F(TextFiles, OutputOfAFileOpenInTheProgramFailsAndKeepsIt) {
+  dir.write("data.txt", "keep\r\n");
+  const FileId in = open_text_input(files, "data.txt");
+  EXPECT_EQ(error_of([&] { open_text_output(files, "DATA.TXT"); }), err::file_already_open);
+  EXPECT_EQ(read_line(files, in), "keep");
+  close(files, in);
+  const FileId out = open_text_output(files, "data.txt");
+  EXPECT_EQ(error_of([&] { open_text_output(files, "data.txt"); }), err::file_already_open);
+  close(files, out);
+}
+
+}  // namespace
+}  // namespace kestrin
