@@ -49,6 +49,15 @@ double count_lines(Run& run, FileId file) {
   return lines;
 }
 
+// The length is a matter of binary access; the file exists, so opening it
+// creates nothing.
+bool is_empty_file(Run& run, const Text& name) {
+  const FileId file = open_binary(run.files, name);
+  const bool empty = file_length(run.files, file) == 0;
+  close(run.files, file);
+  return empty;
+}
+
 // A speed of 0 in the log gives way to the control file's speed.
 void substitute_speed(Run& run) {
   if (read_number(run.call.spd) != 0) return;
@@ -83,14 +92,14 @@ bool rebuild_with_old_entries(Run& run, FileId screen, const ScreenHead& head,
   arm(run, Trap::old_bulletin);
 
   const double old_lines = count_lines(run, old);
-  const float old_entry_lines = to_single(
-      std::max(0.0, old_lines - static_cast<double>(head.footer) - static_cast<double>(head.header)));
+  const float old_entry_lines = to_single(std::max(
+      0.0, old_lines - static_cast<double>(head.footer) - static_cast<double>(head.header)));
   run.call.cln = trim_both(
       number_text(to_single(floor_of(static_cast<double>(old_entry_lines) / head.entry + 1))));
 
   close(run.files, old);
   old = open_text_input(run.files, run.output_file_name);
-  if (file_length(run.files, old) == 0) return false;
+  if (is_empty_file(run, run.output_file_name)) return false;
 
   expand_template_lines(run, screen, bulletin, head.header);
   skip_lines(run, old, head.header);

@@ -16,8 +16,30 @@ namespace kestrin {
 
 // The tokens in the order in which each line is searched for them.
 enum class Token {
-  bbs, lon, lof, mns, dlo, ulo, mss, dte, cal, als, usr, cln,
-  spd, tdl, tul, fdl, ful, tms, nme, fld, flu, cty, ton, nod,
+  bbs,
+  lon,
+  lof,
+  mns,
+  dlo,
+  ulo,
+  mss,
+  dte,
+  cal,
+  als,
+  usr,
+  cln,
+  spd,
+  tdl,
+  tul,
+  fdl,
+  ful,
+  tms,
+  nme,
+  fld,
+  flu,
+  cty,
+  ton,
+  nod,
 };
 constexpr int token_count = 24;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,13 +19,21 @@ namespace {
 using testing::crlf_lines;
 
 bool ends_with(const std::string& path, const std::string& name) {
-  return path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0;
+  return path.size() >= name.size() &&
+         path.compare(path.size() - name.size(), name.size(), name) == 0;
 }
 
 std::string lines_of(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";
   return out;
+}
+
+// A test name made of the text's letters and digits, "_" for the rest.
+std::string alphanumeric(const std::string& text) {
+  std::string name;
+  for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name.empty() ? "empty" : name;
 }
 
 // "old1" to "old<n>".
@@ -65,8 +74,9 @@ class RebuildTest : public ::testing::Test {
       lines.push_back(counts.substr(from, comma - from));
     }
     lines.push_back(counts.substr(from));
-    lines = lines + std::vector<std::string>{"H1", "H2", "H3", "E1 [NME10005] #[CLN10102]", "E2",
-                                             "F1", "not a template line"};
+    lines = lines +
+            std::vector<std::string>{
+                "H1", "H2", "H3", "E1 [NME10005] #[CLN10102]", "E2", "F1", "not a template line"};
     t.dir.write("day.scr", lines_of(lines));
   }
 
@@ -103,15 +113,16 @@ TEST_P(PlacementTest, PutsTheNewEntryAmongTheOldOnes) {
   EXPECT_FALSE(t.dir.exists(new_bulletin_file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlacementTest,
-                         ::testing::Values(PlacementCase{1, "BOT", true},
-                                           PlacementCase{2, "TOP", true},
-                                           PlacementCase{2, "  top ", true},
-                                           PlacementCase{2, "BOT", false},
-                                           PlacementCase{2, "middle", false},
-                                           PlacementCase{2, "", false},
-                                           PlacementCase{0, "TOP", false},
-                                           PlacementCase{3, "TOP", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementTest,
+    ::testing::Values(PlacementCase{1, "BOT", true}, PlacementCase{2, "TOP", true},
+                      PlacementCase{2, "  top ", true}, PlacementCase{2, "BOT", false},
+                      PlacementCase{2, "middle", false}, PlacementCase{2, "", false},
+                      PlacementCase{0, "TOP", false}, PlacementCase{3, "TOP", false}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) {
+      return "up" + std::to_string(static_cast<int>(info.param.up)) + "_" +
+             alphanumeric(info.param.placement);
+    });
 
 TEST_F(RebuildTest, StartsTheBulletinWhenThereIsNoneOrAnEmptyOne) {
   for (bool empty_file : {false, true}) {
@@ -158,8 +169,8 @@ TEST_F(RebuildTest, TakesTheControlFileSpeedForASpeedOfZero) {
     const char* control_speed;
     const char* shown;
   } cases[] = {
-      {"0", "2400", "2400"}, {"", "", "0"},       {"", "fast", "0"},
-      {"0", " 9600", "9600"}, {"14400", "2400", "14400"},
+      {"0", "2400", "2400"},      {"", "", "0"}, {"", "fast", "0"}, {"0", " 9600", "9600"},
+      {"14400", "2400", "14400"},
   };
   for (const auto& c : cases) {
     for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
@@ -207,10 +218,21 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"a count of 0", "3,0,1", {}, 10, msg::screen_head, "DAY.SCR", 1},
         StopCase{"a count that is no number", "3,two,1", {}, 10, msg::screen_head, "DAY.SCR", 1},
         StopCase{"fewer than four lines", "", {"3", "2"}, 10, msg::screen_lines, "DAY.SCR", 11},
-        StopCase{"too few template lines", "", {"3", "2", "1", "H1", "H2", "H3", "E1"}, 10,
-                 msg::screen_lines, "DAY.SCR", 11},
-        StopCase{"old bulletin shorter than the header", "3,2,1", {}, 2, msg::screen_lines,
-                 "DAY.SCR", 11}));
+        StopCase{"too few template lines",
+                 "",
+                 {"3", "2", "1", "H1", "H2", "H3", "E1"},
+                 10,
+                 msg::screen_lines,
+                 "DAY.SCR",
+                 11},
+        StopCase{"old bulletin shorter than the header",
+                 "3,2,1",
+                 {},
+                 2,
+                 msg::screen_lines,
+                 "DAY.SCR",
+                 11}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return alphanumeric(info.param.what); });
 
 TEST_F(RebuildTest, StopsWhenTheNewBulletinCannotBeCreatedBesideTheOld) {
   const std::string old = lines_of(old_lines(1, 10));

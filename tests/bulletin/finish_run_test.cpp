@@ -70,8 +70,8 @@ TEST_F(FinishTest, ReplacesTheBulletinAndRunsTheCompilerOnIt) {
   EXPECT_EQ(t.dir.read("given.txt"), "[/C][ mecca bull.mec]");
   EXPECT_EQ(t.dir.read("seen.mec"), "new\r\n");
   EXPECT_EQ(t.dir.read("bull.mec"), "new\r\n");
-  for (const char* gone : {new_bulletin_file, screen_list_file, format_list_file,
-                           exclusion_list_file, "ctl.txt"}) {
+  for (const char* gone :
+       {new_bulletin_file, screen_list_file, format_list_file, exclusion_list_file, "ctl.txt"}) {
     EXPECT_FALSE(t.dir.exists(gone)) << gone;
   }
   EXPECT_EQ(row_text(t.console, 6), "MECCA stand-in");
@@ -167,8 +167,8 @@ TEST(ElapsedTime, ShowsSecondsAndHundredthsAsANumberText) {
     long hundredths;
     const char* text;
   } cases[] = {
-      {0, " 0"},     {7, " .07"},   {10, " .1"},        {253, " 2.53"},
-      {250, " 2.5"}, {300, " 3"},   {12345, " 123.45"}, {8640000, " 86400"},
+      {0, " 0"},     {7, " .07"}, {10, " .1"},        {253, " 2.53"},
+      {250, " 2.5"}, {300, " 3"}, {12345, " 123.45"}, {8640000, " 86400"},
   };
   for (const auto& c : cases) EXPECT_EQ(hundredths_text(c.hundredths), c.text) << c.hundredths;
 }
