@@ -15,32 +15,12 @@
 namespace kestrin {
 
 // The tokens in the order in which each line is searched for them.
+// clang-format off
 enum class Token {
-  bbs,
-  lon,
-  lof,
-  mns,
-  dlo,
-  ulo,
-  mss,
-  dte,
-  cal,
-  als,
-  usr,
-  cln,
-  spd,
-  tdl,
-  tul,
-  fdl,
-  ful,
-  tms,
-  nme,
-  fld,
-  flu,
-  cty,
-  ton,
-  nod,
+  bbs, lon, lof, mns, dlo, ulo, mss, dte, cal, als, usr, cln,
+  spd, tdl, tul, fdl, ful, tms, nme, fld, flu, cty, ton, nod,
 };
+// clang-format on
 constexpr int token_count = 24;
 
 // "[BBS", "[LON", ...: "[" and three capitals.
