@@ -1,7 +1,37 @@
 #include "capture/last_user.h"
 
+#include "run/traps.h"
+
 namespace kestrin {
 
-void read_last_user(Run&) {}
+namespace {
+
+constexpr long record_length = 93;
+constexpr long field_length = 36;
+
+// A field ends at its first control character; the field's last byte is
+// never looked at, so a 35-character name keeps the byte after it.
+Text field_text(const Text& field) {
+  Text t = field;
+  for (long p = 1; p < length_of(t); ++p) {
+    if (static_cast<unsigned char>(t[p - 1]) < 32) {
+      t = left_part(t, p - 1);
+      break;
+    }
+  }
+  return trim_both(t);
+}
+
+}  // namespace
+
+void read_last_user(Run& run) {
+  arm(run, Trap::last_user);
+  // Binary access, so the Maximus file is only ever read.
+  const FileId file = open_binary(run.files, run.settings.lu);
+  const Text record = read_block(run.files, file, record_length);
+  close(run.files, file);
+  run.call.nme = field_text(middle_part(record, 1, field_length));
+  run.call.cty = field_text(middle_part(record, field_length + 1, field_length));
+}
 
 }  // namespace kestrin

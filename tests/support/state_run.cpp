@@ -1,0 +1,112 @@
+#include "support/state_run.h"
+
+#include "capture/control_file.h"
+#include "capture/date_time_text.h"
+#include "capture/exclusion_list.h"
+#include "capture/last_user.h"
+#include "run/bulletin_day.h"
+#include "run/configuration.h"
+#include "run/data_file.h"
+#include "run/reset.h"
+#include "run/traps.h"
+
+namespace kestrin::testing {
+
+void install(const ScratchDir& dir, const Installation& setup) {
+  std::string config =
+      crlf_lines({"-MCmecca", "-LU" + setup.lu, "-NDnode 1", "-UP1", "-BBBoard", "-DT" + setup.dt,
+                  "-LG" + setup.lg, "-OU" + setup.ou, "-CF" + setup.cf});
+  for (const std::string& screen : setup.screens) {
+    config += "-SC" + screen + "\r\n";
+    dir.write(screen + ".scr", crlf_lines({"TOP", "1", "1", "1", "[NME10120]"}));
+  }
+  for (const std::string& name : setup.excluded) config += "-EX" + name + "\r\n";
+  for (const std::string& format : setup.formats) {
+    config += "-FM" + format + "\r\n";
+    std::string lines = crlf_lines({" %1:%3%5", "am", "pm"});
+    for (int month = 1; month <= 12; ++month) {
+      lines += format + " month " + std::to_string(month) + " %2/%1/%4\r\n";
+    }
+    dir.write(format + ".for", lines);
+  }
+  dir.write("kestrin.cfg", config);
+}
+
+std::unique_ptr<Run> next_run(TestRun& t) {
+  return std::make_unique<Run>(
+      t.console, t.files, [&t] { return t.now; }, "");
+}
+
+int run_step(Run& run, void (*phase)(Run&)) {
+  try {
+    guarded(run, [&] { phase(run); });
+  } catch (const RunEnd& end) {
+    return end.status;
+  }
+  return -1;
+}
+
+namespace {
+
+void make_date(Run& run) { run.call.dte = make_date_text(run); }
+
+}  // namespace
+
+int run_to_date_text(Run& run) {
+  void (*const steps[])(Run&) = {
+      read_configuration,    load_variables,       reset_variables,   check_screen_file,
+      read_last_user,        check_exclusion_list, read_control_file, drop_output_on_screen_change,
+      check_statement_count, ensure_output_file,   check_new_day,     make_date,
+  };
+  int number = 4;
+  for (auto* phase : steps) {
+    run.step = number++;
+    if (phase == reset_variables && !run.reset_requested) continue;
+    const int status = run_step(run, phase);
+    if (status != -1) return status;
+  }
+  return -1;
+}
+
+std::string record_file_bytes(const std::vector<std::string>& texts, std::string before) {
+  for (size_t n = 0; n < texts.size(); ++n) {
+    const size_t offset = n * 128;
+    const std::string record = std::string{static_cast<char>(texts[n].size() & 0xFF),
+                                           static_cast<char>(texts[n].size() >> 8)} +
+                               texts[n];
+    if (before.size() < offset + record.size()) before.resize(offset + record.size(), '\0');
+    before.replace(offset, record.size(), record);
+  }
+  return before;
+}
+
+std::vector<std::string> record_texts(const std::string& bytes, int count) {
+  std::vector<std::string> texts;
+  for (int n = 0; n < count; ++n) {
+    const size_t offset = static_cast<size_t>(n) * 128;
+    if (offset + 2 > bytes.size()) {
+      texts.emplace_back();
+      continue;
+    }
+    const size_t length = static_cast<unsigned char>(bytes[offset]) +
+                          256 * static_cast<unsigned char>(bytes[offset + 1]);
+    texts.push_back(bytes.substr(offset + 2, length));
+  }
+  return texts;
+}
+
+namespace {
+
+std::string report_line(const Console& c, int row) {
+  const std::string text = row_text(c, row);
+  if (text.size() <= 10) return "";
+  const std::string report = text.substr(10, 69);
+  return report.substr(0, report.find_last_not_of(' ') + 1);
+}
+
+}  // namespace
+
+std::string status_line(const Console& c) { return report_line(c, 3); }
+std::string file_line(const Console& c) { return report_line(c, 4); }
+
+}  // namespace kestrin::testing

@@ -1,0 +1,54 @@
+// For the tests of the KESTRIN variables, the bulletin's day and the caller
+// checks: an installation written into the scratch directory, the steps of
+// a run up to the date text taken as the run sequence takes them, and the
+// record files' bytes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+#include "support/test_run.h"
+
+namespace kestrin::testing {
+
+struct Installation {
+  std::vector<std::string> screens = {"day1", "day2", "day3"};  // SC values
+  std::vector<std::string> formats = {"fmt1", "fmt2"};          // FM values
+  std::vector<std::string> excluded = {"Sysop"};                // EX values
+  std::string ou = "bulletin";
+  std::string cf = "ctl.txt";
+  std::string lu = "lastus.bbs";
+  std::string lg = "max.log";
+  std::string dt = "state";  // the data file is then "state.DAT"
+};
+
+// kestrin.cfg, every Screen file and every Format file of the installation.
+// Line 3 + m of a Format file is "<FM value> month m %2/%1/%4".
+void install(const ScratchDir& dir, const Installation& setup = {});
+
+// A further run of the program on the same directory, console, files and
+// clock.
+std::unique_ptr<Run> next_run(TestRun& t);
+
+// Steps 4 to 15 (step 6 only when a reset is requested), each under the
+// armed trap as the run sequence runs them. The exit status when a step
+// ended the run, -1 when the run got as far as the date text.
+int run_to_date_text(Run& run);
+
+// Runs one step under the armed trap: the exit status when it ended the
+// run, -1 when it returned.
+int run_step(Run& run, void (*phase)(Run&));
+
+// The bytes of a record file after writing the texts from record 1 over the
+// bytes it held before.
+std::string record_file_bytes(const std::vector<std::string>& texts, std::string before = "");
+// The texts of the first `count` records.
+std::vector<std::string> record_texts(const std::string& bytes, int count = 10);
+
+// Columns 11 to 79 of the status line and the file line.
+std::string status_line(const Console& c);
+std::string file_line(const Console& c);
+
+}  // namespace kestrin::testing
