@@ -11,6 +11,7 @@
 #include "run/configuration.h"
 #include "run/messages.h"
 #include "support/run_end.h"
+#include "support/state_run.h"
 #include "support/test_run.h"
 
 namespace kestrin {

@@ -13,6 +13,7 @@
 #include "run/messages.h"
 #include "run/traps.h"
 #include "support/run_end.h"
+#include "support/state_run.h"
 #include "support/test_run.h"
 
 namespace kestrin {

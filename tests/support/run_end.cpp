@@ -13,16 +13,4 @@ int status_of(Run& run, const std::function<void()>& unit) {
   }
 }
 
-namespace {
-
-std::string from_column_11(const Console& console, int row) {
-  const std::string text = row_text(console, row);
-  return text.size() > 10 ? text.substr(10) : std::string();
-}
-
-}  // namespace
-
-std::string status_line(const Console& console) { return from_column_11(console, 3); }
-std::string file_line(const Console& console) { return from_column_11(console, 4); }
-
 }  // namespace kestrin::testing

@@ -1,9 +1,8 @@
 // Running one unit of a run the way the run sequence does, under the armed
-// trap, and reading what its end left on the status panel.
+// trap (status_line and file_line read the panel: support/state_run.h).
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include "run/run_state.h"
 
@@ -11,9 +10,5 @@ namespace kestrin::testing {
 
 // The exit status of the end the unit reached, or -1 when it returned.
 int status_of(Run& run, const std::function<void()>& unit);
-
-// The text of the status line and of the file line from column 11 on.
-std::string status_line(const Console& console);
-std::string file_line(const Console& console);
 
 }  // namespace kestrin::testing
