@@ -6,6 +6,11 @@
 
 namespace kestrin {
 
+// Written from scratch on each run in the current directory; it then
+// replaces the bulletin.
+inline constexpr const char* new_bulletin_file = "callers2.mec";
+
+// Writes the new bulletin and hands over to finish_run: never returns.
 void rebuild_bulletin(Run& run);
 
 }  // namespace kestrin

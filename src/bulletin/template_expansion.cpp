@@ -1,7 +1,40 @@
 #include "bulletin/template_expansion.h"
 
+#include "bulletin/template_line.h"
+#include "bulletin/token_values.h"
+#include "run/messages.h"
+#include "run/traps.h"
+
 namespace kestrin {
 
-void expand_template_lines(Run&, FileId, FileId, double) {}
+namespace {
+
+const char* message_of(UnclosedCommand command) {
+  switch (command) {
+    case UnclosedCommand::prefix:
+      return msg::prefix_bracket;
+    case UnclosedCommand::suffix:
+      return msg::suffix_bracket;
+    default:
+      return msg::fill_bracket;
+  }
+}
+
+}  // namespace
+
+void expand_template_lines(Run& run, FileId screen, FileId bulletin, double count) {
+  // A count that is not whole expands the whole numbers from 1 up to it.
+  for (double n = 1; n <= count; ++n) {
+    if (run.call.cln.empty()) run.call.cln = "1";
+    arm(run, Trap::screen_lines);
+    const Text line = read_line(run.files, screen);
+    const ExpandedLine expanded = expand_template_line(line, token_values(run));
+    if (expanded.unclosed != UnclosedCommand::none) {
+      stop_with_message(run, message_of(expanded.unclosed), run.screen_file_name,
+                        CursorAfterStop::not_moved);
+    }
+    write_line(run.files, bulletin, expanded.text);
+  }
+}
 
 }  // namespace kestrin

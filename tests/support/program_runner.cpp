@@ -19,7 +19,9 @@ const char* const faketime_path = "/usr/bin/faketime";
 std::vector<std::string> command_of(const ProgramRun& how) {
   std::vector<std::string> argv;
   if (!how.faketime.empty()) {
+    // -f freezes the clock at the given moment, so elapsed times are 0.
     argv.push_back(faketime_path);
+    argv.push_back("-f");
     argv.push_back(how.faketime);
   }
   argv.push_back(KESTRIN_BINARY);
@@ -33,6 +35,8 @@ std::vector<std::string> environment_of(const ProgramRun& how) {
     if (std::strncmp(*e, "COMSPEC=", 8) != 0) env.push_back(*e);
   }
   env.insert(env.end(), how.environment.begin(), how.environment.end());
+  // Waiting for the lock must still be able to time out under a frozen clock.
+  if (!how.faketime.empty()) env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
   return env;
 }
 

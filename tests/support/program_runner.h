@@ -18,7 +18,7 @@ struct ProgramRun {
   std::string directory;
   std::vector<std::string> arguments;
   std::vector<std::string> environment;  // extra "NAME=value" entries
-  std::string faketime;                  // e.g. "2026-03-14 18:12:30"; empty: real time
+  std::string faketime;  // e.g. "1994-03-14 18:12:30", the clock frozen there; empty: real time
 };
 
 ProgramResult run_program_binary(const ProgramRun& how);

@@ -1,0 +1,53 @@
+// One template line of the Screen file expanded with given value texts: the
+// token fields found in their search order, their prefix, suffix and fill
+// commands, and the value fitted to the field width. Pure (no files, no run
+// state), so it can be tested and fuzzed on its own.
+//
+// Caller-supplied values (name, city, alias, user number, calls, minutes,
+// speed) are data, never MECCA: each "[" in them is doubled once the field
+// is fitted, and no token field is recognised in the text inserted for them.
+#pragma once
+
+#include <array>
+
+#include "common/text.h"
+
+namespace kestrin {
+
+// The tokens in the order in which each line is searched for them.
+// clang-format off
+enum class Token {
+  bbs, lon, lof, mns, dlo, ulo, mss, dte, cal, als, usr, cln,
+  spd, tdl, tul, fdl, ful, tms, nme, fld, flu, cty, ton, nod,
+};
+// clang-format on
+constexpr int token_count = 24;
+
+// "[BBS", "[LON", ...: "[" and three capitals.
+const Text& token_name(Token token);
+
+// True for the seven values that come from the caller.
+bool is_caller_value(Token token);
+
+// The value text of every token, indexed by Token.
+struct TemplateValues {
+  std::array<Text, token_count> texts;
+
+  Text& operator[](Token token) { return texts[static_cast<size_t>(token)]; }
+  const Text& operator[](Token token) const { return texts[static_cast<size_t>(token)]; }
+};
+
+// A command whose closing pair is missing from the rest of the line.
+enum class UnclosedCommand { none, prefix, suffix, fill };
+
+struct ExpandedLine {
+  Text text;  // meaningful only when unclosed is none
+  UnclosedCommand unclosed = UnclosedCommand::none;
+};
+
+// Fails with error 5 when a token field is cut short by the end of the line,
+// when its width reads as a negative number, or when the line outgrows the
+// text limit.
+ExpandedLine expand_template_line(const Text& line, const TemplateValues& values);
+
+}  // namespace kestrin

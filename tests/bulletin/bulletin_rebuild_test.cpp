@@ -1,0 +1,272 @@
+#include "bulletin/bulletin_rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "run/configuration.h"
+#include "run/messages.h"
+#include "support/run_end.h"
+#include "support/state_run.h"
+#include "support/test_run.h"
+
+namespace kestrin {
+namespace {
+
+using testing::crlf_lines;
+
+bool ends_with(const std::string& path, const std::string& name) {
+  return path.size() >= name.size() &&
+         path.compare(path.size() - name.size(), name.size(), name) == 0;
+}
+
+std::string lines_of(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// A test name made of the text's letters and digits, "_" for the rest.
+std::string alphanumeric(const std::string& text) {
+  std::string name;
+  for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name.empty() ? "empty" : name;
+}
+
+// "old1" to "old<n>".
+std::vector<std::string> old_lines(int from, int to) {
+  std::vector<std::string> lines;
+  for (int i = from; i <= to; ++i) lines.push_back("old" + std::to_string(i));
+  return lines;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A run at the rebuild: the log scan done, a Screen file of 3 header lines,
+// an entry of 2 lines and 1 footer line, the list files in place and a
+// compiler that does nothing.
+class RebuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kestrin::Run& run = t.run;
+    run.screen_file_name = "day.scr";
+    run.output_file_name = "bull.mec";
+    run.control_file_name = "ctl.txt";
+    run.settings.mc = "true";
+    run.call.nme = "Smith";
+    run.call.spd = "14400";
+    for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
+      t.dir.write(list, "");
+    }
+    write_screen("TOP");
+  }
+
+  void write_screen(const std::string& placement, const std::string& counts = "3,2,1") {
+    std::vector<std::string> lines = {placement};
+    size_t from = 0;
+    for (size_t comma; (comma = counts.find(',', from)) != std::string::npos; from = comma + 1) {
+      lines.push_back(counts.substr(from, comma - from));
+    }
+    lines.push_back(counts.substr(from));
+    lines = lines +
+            std::vector<std::string>{
+                "H1", "H2", "H3", "E1 [NME10005] #[CLN10102]", "E2", "F1", "not a template line"};
+    t.dir.write("day.scr", lines_of(lines));
+  }
+
+  int rebuild() {
+    return testing::status_of(t.run, [&] { rebuild_bulletin(t.run); });
+  }
+
+  testing::TestRun t;
+};
+
+struct PlacementCase {
+  float up;
+  const char* placement;
+  bool top;
+};
+
+class PlacementTest : public RebuildTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+// The worked example: an old bulletin of 10 lines is 3 header lines, three
+// entries of 2 lines and 1 footer line.
+TEST_P(PlacementTest, PutsTheNewEntryAmongTheOldOnes) {
+  const PlacementCase& c = GetParam();
+  t.run.settings.up = c.up;
+  write_screen(c.placement);
+  t.dir.write("bull.mec", lines_of(old_lines(1, 10)));
+  ASSERT_EQ(rebuild(), 0);
+  const std::vector<std::string> header = {"H1", "H2", "H3"};
+  const std::vector<std::string> entry = {"E1 Smith #4 ", "E2"};
+  const std::vector<std::string> footer = {"F1"};
+  const std::vector<std::string> expected =
+      c.top ? header + entry + old_lines(4, 9) + footer : header + old_lines(4, 9) + entry + footer;
+  EXPECT_EQ(t.dir.read("bull.mec"), lines_of(expected));
+  EXPECT_EQ(t.run.call.cln, "4");
+  EXPECT_FALSE(t.dir.exists(new_bulletin_file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementTest,
+    ::testing::Values(PlacementCase{1, "BOT", true}, PlacementCase{2, "TOP", true},
+                      PlacementCase{2, "  top ", true}, PlacementCase{2, "BOT", false},
+                      PlacementCase{2, "middle", false}, PlacementCase{2, "", false},
+                      PlacementCase{0, "TOP", false}, PlacementCase{3, "TOP", false}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) {
+      return "up" + std::to_string(static_cast<int>(info.param.up)) + "_" +
+             alphanumeric(info.param.placement);
+    });
+
+TEST_F(RebuildTest, StartsTheBulletinWhenThereIsNoneOrAnEmptyOne) {
+  for (bool empty_file : {false, true}) {
+    for (float up : {1.0f, 0.0f}) {
+      t.run.settings.up = up;
+      t.run.call.cln = "";
+      for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
+        t.dir.write(list, "");
+      }
+      if (empty_file) t.dir.write("bull.mec", "");
+      ASSERT_EQ(rebuild(), 0);
+      EXPECT_EQ(t.dir.read("bull.mec"), crlf_lines({"H1", "H2", "H3", "E1 Smith #1 ", "E2", "F1"}));
+      std::remove("bull.mec");
+    }
+  }
+}
+
+TEST_F(RebuildTest, CopiesNoOldEntryFromABulletinShorterThanHeaderAndFooter) {
+  t.run.settings.up = 1;
+  t.dir.write("bull.mec", lines_of(old_lines(1, 3)));
+  ASSERT_EQ(rebuild(), 0);
+  EXPECT_EQ(t.dir.read("bull.mec"), crlf_lines({"H1", "H2", "H3", "E1 Smith #1 ", "E2", "F1"}));
+}
+
+TEST_F(RebuildTest, CopiesEveryOldEntryLineWhenTheCountsChanged) {
+  t.run.settings.up = 0;
+  t.dir.write("bull.mec", lines_of(old_lines(1, 9)));  // 5 entry lines
+  ASSERT_EQ(rebuild(), 0);
+  EXPECT_EQ(t.run.call.cln, "3");
+  EXPECT_EQ(t.dir.read("bull.mec"),
+            lines_of(std::vector<std::string>{"H1", "H2", "H3"} + old_lines(4, 8) +
+                     std::vector<std::string>{"E1 Smith #3 ", "E2", "F1"}));
+}
+
+TEST_F(RebuildTest, ANegativeCountExpandsNoLines) {
+  write_screen("TOP", "3,2,-1");
+  ASSERT_EQ(rebuild(), 0);
+  EXPECT_EQ(t.dir.read("bull.mec"), crlf_lines({"H1", "H2", "H3", "E1 Smith #1 "}));
+}
+
+TEST_F(RebuildTest, TakesTheControlFileSpeedForASpeedOfZero) {
+  const struct {
+    const char* speed;
+    const char* control_speed;
+    const char* shown;
+  } cases[] = {
+      {"0", "2400", "2400"},      {"", "", "0"}, {"", "fast", "0"}, {"0", " 9600", "9600"},
+      {"14400", "2400", "14400"},
+  };
+  for (const auto& c : cases) {
+    for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
+      t.dir.write(list, "");
+    }
+    t.run.call.spd = c.speed;
+    t.run.control_speed = c.control_speed;
+    ASSERT_EQ(rebuild(), 0);
+    EXPECT_EQ(t.run.call.spd, c.shown) << c.speed << " / " << c.control_speed;
+  }
+}
+
+// Each stop leaves the old bulletin as it was.
+struct StopCase {
+  const char* what;
+  const char* counts;
+  std::vector<std::string> screen_tail;  // replaces the template lines when not empty
+  int old_bulletin_lines;
+  const char* message;
+  const char* file_line;
+  int cursor_column;
+};
+
+class RebuildStopTest : public RebuildTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(RebuildStopTest, StopsAndKeepsTheOldBulletin) {
+  const StopCase& c = GetParam();
+  write_screen("TOP", c.counts);
+  if (!c.screen_tail.empty()) {
+    t.dir.write("day.scr", lines_of(std::vector<std::string>{"TOP"} + c.screen_tail));
+  }
+  const std::string old = lines_of(old_lines(1, c.old_bulletin_lines));
+  t.dir.write("bull.mec", old);
+  EXPECT_EQ(rebuild(), 1);
+  EXPECT_EQ(testing::status_line(t.console), c.message);
+  EXPECT_EQ(testing::file_line(t.console), c.file_line);
+  EXPECT_EQ(t.console.row, 6);
+  EXPECT_EQ(t.console.column, c.cursor_column);
+  EXPECT_EQ(t.dir.read("bull.mec"), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RebuildStopTest,
+    ::testing::Values(
+        StopCase{"a count of 0", "3,0,1", {}, 10, msg::screen_head, "DAY.SCR", 1},
+        StopCase{"a count that is no number", "3,two,1", {}, 10, msg::screen_head, "DAY.SCR", 1},
+        StopCase{"fewer than four lines", "", {"3", "2"}, 10, msg::screen_lines, "DAY.SCR", 11},
+        StopCase{"too few template lines",
+                 "",
+                 {"3", "2", "1", "H1", "H2", "H3", "E1"},
+                 10,
+                 msg::screen_lines,
+                 "DAY.SCR",
+                 11},
+        StopCase{"old bulletin shorter than the header",
+                 "3,2,1",
+                 {},
+                 2,
+                 msg::screen_lines,
+                 "DAY.SCR",
+                 11}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return alphanumeric(info.param.what); });
+
+TEST_F(RebuildTest, StopsWhenTheNewBulletinCannotBeCreatedBesideTheOld) {
+  const std::string old = lines_of(old_lines(1, 10));
+  t.dir.write("bull.mec", old);
+  t.files.fault = [](FileOp op, const std::string& path) {
+    return op == FileOp::open && ends_with(path, new_bulletin_file) ? err::permission_denied : 0;
+  };
+  EXPECT_EQ(rebuild(), 1);
+  EXPECT_EQ(testing::status_line(t.console), msg::cannot_create_output);
+  EXPECT_EQ(testing::file_line(t.console), "BULL.MEC");
+  EXPECT_EQ(t.dir.read("bull.mec"), old);
+}
+
+TEST_F(RebuildTest, StartsAfreshWhenTheOldBulletinCannotBeOpened) {
+  t.dir.write("bull.mec", lines_of(old_lines(1, 10)));
+  int opens = 0;
+  t.files.fault = [&](FileOp op, const std::string& path) {
+    return op == FileOp::open && ends_with(path, "bull.mec") && ++opens == 1
+               ? err::permission_denied
+               : 0;
+  };
+  ASSERT_EQ(rebuild(), 0);
+  EXPECT_EQ(t.dir.read("bull.mec"), crlf_lines({"H1", "H2", "H3", "E1 Smith #1 ", "E2", "F1"}));
+}
+
+TEST_F(RebuildTest, StopsWhenTheFirstEntryWayCannotCreateTheBulletin) {
+  t.files.fault = [](FileOp op, const std::string& path) {
+    return op == FileOp::open && ends_with(path, "bull.mec") ? err::path_file_access_error : 0;
+  };
+  EXPECT_EQ(rebuild(), 1);
+  EXPECT_EQ(testing::status_line(t.console), msg::cannot_create_output);
+  EXPECT_EQ(testing::file_line(t.console), "BULL.MEC");
+}
+
+}  // namespace
+}  // namespace kestrin
