@@ -31,12 +31,22 @@ std::vector<std::string> command_of(const ProgramRun& how) {
 
 std::vector<std::string> environment_of(const ProgramRun& how) {
   std::vector<std::string> env;
+  std::string asan_options;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "COMSPEC=", 8) != 0) env.push_back(*e);
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
+      asan_options = *e + 13;
+    } else if (std::strncmp(*e, "COMSPEC=", 8) != 0) {
+      env.push_back(*e);
+    }
   }
   env.insert(env.end(), how.environment.begin(), how.environment.end());
-  // Waiting for the lock must still be able to time out under a frozen clock.
-  if (!how.faketime.empty()) env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  if (!how.faketime.empty()) {
+    // Waiting for the lock must still be able to time out under a frozen clock.
+    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    // A sanitizer build refuses to start with faketime's library loaded first.
+    asan_options += (asan_options.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+  }
+  if (!asan_options.empty()) env.push_back("ASAN_OPTIONS=" + asan_options);
   return env;
 }
 
