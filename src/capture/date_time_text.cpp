@@ -7,8 +7,9 @@ namespace kestrin {
 
 namespace {
 
-constexpr const char* default_format_file = "kestrin.for";
-// An AM or PM text holding "%5" would make the time rounds go on forever.
+// A value holding "%" (an AM text "%5", say) can bring a placeholder back
+// and make the time rounds go on forever: such rounds stop after this many.
+// Without one every replacement takes a "%" away, so the rounds end alone.
 constexpr int max_time_rounds = 100;
 
 struct Placeholder {
@@ -95,7 +96,12 @@ Text make_time_text(Run& run, const Text& log_time) {
 
   const FormatLines lines = read_time_lines(run);
   Text pattern = lines.time_pattern;
-  for (int round = 0; round < max_time_rounds; ++round) {
+  bool may_fill_forever = false;
+  for (const Text* value :
+       {&twelve_hour, &hours, &minutes, &seconds, &lines.am_text, &lines.pm_text}) {
+    may_fill_forever = may_fill_forever || value->find('%') != Text::npos;
+  }
+  for (int round = 0; !may_fill_forever || round < max_time_rounds; ++round) {
     int replaced = 0;
     replaced += replace_first(pattern, "%1", twelve_hour);
     replaced += replace_first(pattern, "%2", hours);

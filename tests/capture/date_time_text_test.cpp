@@ -165,6 +165,20 @@ TEST(TimeText, AnAmTextHoldingItsOwnPlaceholderStopsAfterAHundredRounds) {
   EXPECT_EQ(make_time_text(t.run, "08:00:00"), std::string(100, 'x') + "%5");
 }
 
+// The bound on the rounds is for values that bring a placeholder back; a
+// long pattern of plain placeholders is filled whole.
+TEST(TimeText, EveryPlaceholderOfALongPatternIsFilled) {
+  std::string pattern, text;
+  for (int i = 0; i < 150; ++i) {
+    pattern += "%1%5";
+    text += "9am";
+  }
+  testing::TestRun t;
+  t.run.format_file_name = "day.for";
+  t.dir.write("day.for", format_file(pattern, "am", "pm"));
+  EXPECT_EQ(make_time_text(t.run, "09:05:00"), text);
+}
+
 TEST(TimeText, UnreadableFormatFileIsHandledByTheCallersTrap) {
   testing::TestRun t;
   t.run.format_file_name = "day.for";

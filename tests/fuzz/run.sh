@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a fixed number of
 # executions (default 1,000,000), starting from the seed corpus in
-# tests/fuzz/corpus/<target>/. New inputs go to a scratch copy, so the seeds
-# in the repo stay small. Prints one line per target; exits non-zero when a
-# target found a crash, a hang, a leak or a sanitizer report.
+# tests/fuzz/corpus/<target>/, all targets at once. New inputs go to a
+# scratch copy, so the seeds in the repo stay small. Every run also checks
+# for hangs (-timeout, seconds per input) and leaks. Prints one line per
+# target; exits non-zero when a target found a crash, a hang, a leak or a
+# sanitizer report. The input that shows a finding, and the target's whole
+# output, are kept in build-fuzz/findings/<target>/.
 #
 #   tests/fuzz/run.sh [runs] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+root=$PWD
 
 runs=${1:-1000000}
 shift || true
 clang=${CLANG:-clang++-14}
+timeout=${FUZZ_TIMEOUT:-10}
 if ! command -v "$clang" >/dev/null; then
   echo "needs $clang: apt-get install clang-14 libclang-rt-14-dev" >&2
   exit 2
@@ -28,26 +33,42 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
-for target in "${targets[@]}"; do
-  corpus="$work/$target"
+findings=$root/build-fuzz/findings
+
+# The targets change into scratch directories of their own, so every path
+# given to them is absolute.
+fuzz() {
+  local target=$1 corpus=$work/$1 start
   mkdir -p "$corpus"
   if [ -d "tests/fuzz/corpus/$target" ]; then cp -r "tests/fuzz/corpus/$target/." "$corpus/"; fi
-  log="$work/$target.log"
+  rm -rf "${findings:?}/$target"
+  mkdir -p "$findings/$target"
   start=$(date +%s)
-  if (cd "$work" && "$OLDPWD/build-fuzz/$target" -runs="$runs" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 "$corpus" >"$log" 2>&1); then
-    verdict=ok
+  if ASAN_OPTIONS=detect_leaks=1 "$root/build-fuzz/$target" -runs="$runs" -timeout="$timeout" \
+       -detect_leaks=1 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$findings/$target/" "$corpus" >"$work/$target.log" 2>&1; then
+    echo ok >"$work/$target.verdict"
   else
-    verdict=FAILED
-    failed=1
+    echo FAILED >"$work/$target.verdict"
   fi
-  seconds=$(( $(date +%s) - start ))
-  execs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
-  echo "$target: $verdict, ${execs:-?} executions in ${seconds}s"
+  echo $(( $(date +%s) - start )) >"$work/$target.seconds"
+}
+
+for target in "${targets[@]}"; do fuzz "$target" & done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+  verdict=$(cat "$work/$target.verdict")
+  execs=$(grep -m1 'stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}' || true)
+  echo "$target: $verdict, ${execs:-?} executions in $(cat "$work/$target.seconds")s"
   if [ "$verdict" = FAILED ]; then
-    grep -E 'ERROR|SUMMARY|==[0-9]+==' "$log" | head -20
-    cp "$work"/crash-* "$work"/timeout-* "$work"/leak-* tests/fuzz/ 2>/dev/null || true
+    failed=1
+    cp "$work/$target.log" "$findings/$target/output.log"
+    grep -E 'ERROR|SUMMARY|==[0-9]+==|artifact' "$work/$target.log" | head -20
+  else
+    rmdir "$findings/$target" 2>/dev/null || true
   fi
 done
+rmdir "$findings" 2>/dev/null || true
 exit "$failed"
