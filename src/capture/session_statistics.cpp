@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "capture/date_time_text.h"
+#include "capture/exclusion_list.h"
 #include "common/error.h"
 #include "common/number.h"
 #include "run/data_file.h"
@@ -89,17 +90,6 @@ bool take_caller(Run& run, const Text& line) {
   run.log_time = middle_part(line, time_column, time_length);
   run.call.lon = make_time_text(run, run.log_time);
   return true;
-}
-
-// At most exclusion_count entries, fewer when the list file ends first.
-bool in_exclusion_list(Run& run, FileId exclusion_list, const Text& name) {
-  const Text wanted = upper_case(name);
-  seek_record(run.files, exclusion_list, 1);
-  for (int i = 0; i < run.exclusion_count; ++i) {
-    if (at_end(run.files, exclusion_list)) return false;
-    if (upper_case(read_record_text(run.files, exclusion_list)) == wanted) return true;
-  }
-  return false;
 }
 
 void take_sign_off(Run& run, FileId exclusion_list, const Text& line, long w) {
