@@ -1,4 +1,5 @@
 // Deleting and renaming files by DOS name.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,28 @@ void rename_or_fail(const RenameNames& names) {
   if (std::rename(names.from.path.c_str(), names.to.path.c_str()) != 0) fail_with_errno(errno);
 }
 
+// The new file's bytes reach the disk before it takes the old one's name,
+// so that a power cut cannot leave an empty file under that name.
+void sync_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail_with_errno(errno);
+  const int synced = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (synced != 0) fail_with_errno(error);
+}
+
+// The rename itself made durable; it has happened either way, so a failure
+// here is not one of the replacement.
+void sync_directory_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 void delete_files(FileTable& files, const Text& name) {
@@ -88,7 +111,10 @@ void rename_file(FileTable& files, const Text& old_name, const Text& new_name) {
 
 // rename(2) puts the new file in the place of the old one in one step.
 void replace_file(FileTable& files, const Text& old_name, const Text& new_name) {
-  rename_or_fail(rename_names(files, old_name, new_name));
+  const RenameNames names = rename_names(files, old_name, new_name);
+  sync_file(names.from.path);
+  rename_or_fail(names);
+  sync_directory_of(names.to.path);
 }
 
 }  // namespace kestrin

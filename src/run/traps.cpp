@@ -37,6 +37,11 @@ Handling handle_failure(Run& run, const RunError& error) {
       return Handling::went_on;
     case Trap::missing_output:
     case Trap::old_bulletin:
+      // Only a bulletin that is not there starts afresh: going on after any
+      // other failure would empty a bulletin that holds the day's callers.
+      if (error.number != err::file_not_found) {
+        stop_with_message(run, msg::cannot_create_output, run.output_file_name);
+      }
       return Handling::went_on;
     case Trap::new_day:
       put_text(run.console, display_form(static_cast<long>(error.number)));

@@ -247,16 +247,20 @@ TEST_F(RebuildTest, StopsWhenTheNewBulletinCannotBeCreatedBesideTheOld) {
   EXPECT_EQ(t.dir.read("bull.mec"), old);
 }
 
-TEST_F(RebuildTest, StartsAfreshWhenTheOldBulletinCannotBeOpened) {
-  t.dir.write("bull.mec", lines_of(old_lines(1, 10)));
-  int opens = 0;
-  t.files.fault = [&](FileOp op, const std::string& path) {
-    return op == FileOp::open && ends_with(path, "bull.mec") && ++opens == 1
-               ? err::permission_denied
-               : 0;
-  };
-  ASSERT_EQ(rebuild(), 0);
-  EXPECT_EQ(t.dir.read("bull.mec"), crlf_lines({"H1", "H2", "H3", "E1 Smith #1 ", "E2", "F1"}));
+// Only a missing bulletin starts afresh: one that is there but cannot be
+// read keeps the day's entries, and the run stops.
+TEST_F(RebuildTest, KeepsAnOldBulletinThatCannotBeRead) {
+  const std::string old = lines_of(old_lines(1, 10));
+  for (FileOp op : {FileOp::open, FileOp::read}) {
+    t.dir.write("bull.mec", old);
+    t.files.fault = [op](FileOp asked, const std::string& path) {
+      return asked == op && ends_with(path, "bull.mec") ? err::permission_denied : 0;
+    };
+    EXPECT_EQ(rebuild(), 1);
+    EXPECT_EQ(testing::status_line(t.console), msg::cannot_create_output);
+    EXPECT_EQ(testing::file_line(t.console), "BULL.MEC");
+    EXPECT_EQ(t.dir.read("bull.mec"), old);
+  }
 }
 
 TEST_F(RebuildTest, StopsWhenTheFirstEntryWayCannotCreateTheBulletin) {

@@ -171,27 +171,16 @@ TEST(BulletinDay, MissingScreenFileStops) {
   EXPECT_EQ(d.t.console.column, 11);
 }
 
-TEST(BulletinDay, DataFileUnreadableAfterThePresentBulletinStartsTheDayAfresh) {
-  // Failing once, the fresh start reads it again; failing for good, the
-  // fresh start's save stops the run.
-  for (bool once : {true, false}) {
-    SCOPED_TRACE(once ? "once" : "always");
-    DayRun d;
-    d.store(records(today, "day1.scr", " 1", " 1", " 12"));
-    d.t.dir.write("bulletin.mec", "entry\r\n");
-    d.fail_at(14, FileOp::open, "state.DAT", err::permission_denied, once);
-    const int status = testing::run_to_date_text(d.t.run);
-    EXPECT_EQ(d.t.dir.read("bulletin.mec"), "");
-    if (once) {
-      EXPECT_EQ(status, -1);
-      EXPECT_EQ(d.data(),
-                record_file_bytes(records(today, "day1.scr", " 1", " 1", " 0"), d.data_before));
-    } else {
-      EXPECT_EQ(status, 1);
-      EXPECT_EQ(testing::status_line(d.t.console), msg::cannot_create_output);
-      EXPECT_EQ(d.data(), d.data_before);
-    }
-  }
+TEST(BulletinDay, DataFileUnreadableAfterThePresentBulletinStopsAndKeepsIt) {
+  // Only a missing bulletin starts the day afresh; this one holds the day.
+  DayRun d;
+  d.store(records(today, "day1.scr", " 1", " 1", " 12"));
+  d.t.dir.write("bulletin.mec", "entry\r\n");
+  d.fail_at(14, FileOp::open, "state.DAT", err::permission_denied, true);
+  EXPECT_EQ(testing::run_to_date_text(d.t.run), 1);
+  EXPECT_EQ(testing::status_line(d.t.console), msg::cannot_create_output);
+  EXPECT_EQ(d.t.dir.read("bulletin.mec"), "entry\r\n");
+  EXPECT_EQ(d.data(), d.data_before);
 }
 
 TEST(BulletinDay, FailureWhileEmptyingTheBulletinShowsItsNumberAndGoesOn) {

@@ -68,6 +68,18 @@ TEST(Traps, ControlFileTrapNamesTheStandInFileAndGoesOn) {
   EXPECT_EQ(t.run.control_file_name, "(bad()ks.(x)");
 }
 
+TEST(Traps, BulletinTrapsGoOnOnlyForABulletinThatIsNotThere) {
+  for (Trap trap : {Trap::missing_output, Trap::old_bulletin}) {
+    testing::TestRun t;
+    t.run.output_file_name = "callers.mec";
+    arm(t.run, trap);
+    EXPECT_FALSE(guarded(t.run, [] { fail(err::file_not_found); }));
+    EXPECT_EQ(status_of_stop(t, trap, err::permission_denied), 1);
+    EXPECT_EQ(row_text(t.console, 3).substr(10), msg::cannot_create_output);
+    EXPECT_EQ(row_text(t.console, 4).substr(10), "CALLERS.MEC");
+  }
+}
+
 TEST(Traps, NewDayTrapWritesTheErrorNumberAtTheCursorAndGoesOn) {
   testing::TestRun t;
   locate(t.console, 5, 1);

@@ -1,0 +1,96 @@
+#include "support/board_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "run/run_sequence.h"
+#include "support/fixtures.h"
+#include "support/state_run.h"
+
+namespace kestrin::testing {
+
+namespace {
+
+constexpr long record_length = 128;
+
+bool is_date_text(const std::string& t) {
+  if (t.size() != 10 || t[2] != '-' || t[5] != '-') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+  }
+  return true;
+}
+
+bool is_number_text(const std::string& t) {
+  return t.find_first_not_of(" -+.0123456789ED") == std::string::npos;
+}
+
+}  // namespace
+
+bool prepare_board(TestRun& t, BoardState state) {
+  copy_fixture("board", t.dir);
+  if (state == BoardState::fresh) return true;
+  const ClockReading moment = t.now;
+  if (state == BoardState::new_day) --t.now.day;
+  const int status = run_board(t);
+  t.now = moment;
+  EXPECT_EQ(status, 0) << "the run that prepares the installation did not complete";
+  if (status != 0) return false;
+  switch (state) {
+    case BoardState::no_bulletin:
+      std::filesystem::remove(t.dir.file("callers.mec"));
+      break;
+    case BoardState::empty_bulletin:
+      t.dir.write("callers.mec", "");
+      break;
+    case BoardState::screen_changed: {
+      std::vector<std::string> records = record_texts(t.dir.read("kestrin.dat"));
+      records[1] = "other.scr";
+      t.dir.write("kestrin.dat", record_file_bytes(records, t.dir.read("kestrin.dat")));
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+int run_board(TestRun& t, const std::vector<std::string>& arguments, FaultHook fault,
+              const std::function<void(Run&)>& adjust) {
+  Run run(
+      t.console, t.files, [&t] { return t.now; }, "");
+  if (adjust) adjust(run);
+  t.files.fault = std::move(fault);
+  const int status = run_program(run, arguments);
+  t.files.fault = nullptr;
+  return status;
+}
+
+std::string data_file_problem(const std::string& bytes) {
+  if (bytes.size() < 9 * record_length + 2) {
+    return "the data file holds " + std::to_string(bytes.size()) +
+           " bytes, too few for ten records";
+  }
+  for (long n = 1; n <= 10; ++n) {
+    const size_t offset = static_cast<size_t>((n - 1) * record_length);
+    const size_t length = static_cast<unsigned char>(bytes[offset]) +
+                          256 * static_cast<unsigned char>(bytes[offset + 1]);
+    const std::string where = "record " + std::to_string(n);
+    if (length > record_length - 2) return where + " has a length of " + std::to_string(length);
+    if (offset + 2 + length > bytes.size()) return where + " is cut by the end of the file";
+    const std::string text = bytes.substr(offset + 2, length);
+    if (n == 1 && !text.empty() && !is_date_text(text)) return where + " is no date: " + text;
+    if (n >= 3 && !is_number_text(text)) return where + " is no number: " + text;
+  }
+  return "";
+}
+
+void copy_directory(const std::string& from, const std::string& to) {
+  std::filesystem::copy(
+      from, to,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace kestrin::testing

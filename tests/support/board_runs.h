@@ -1,0 +1,48 @@
+// Whole runs of the test installation (tests/fixtures/board) in-process, as
+// the fault tests take them: the installation brought into a known state by
+// earlier runs, one run with a fault hook on the file layer, and the checks
+// that the bulletin and the data file came through whole.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "run/run_state.h"
+#include "support/test_run.h"
+
+namespace kestrin::testing {
+
+// Where a run starts from. Every state but `fresh` is reached by one run at
+// the moment of the TestRun's clock (the day before for `new_day`) and then
+// changed as its name says.
+enum class BoardState {
+  fresh,           // the fixture as it is: no data file, no bulletin
+  same_day,        // a bulletin of one entry, the data file of the day
+  new_day,         // as same_day, but all of it from the day before
+  no_bulletin,     // same_day without callers.mec
+  empty_bulletin,  // same_day with callers.mec of length 0
+  screen_changed,  // same_day with another Screen file in the data file
+};
+
+// Copies the fixture into t's directory and brings it into the state.
+// Returns false (after a gtest failure) when a preparing run did not complete.
+bool prepare_board(TestRun& t, BoardState state);
+
+// One whole run on t's console, files and clock with a Run of its own, the
+// hook set on the file layer for this run only; adjust may change the Run
+// before it starts. Returns the exit status.
+int run_board(TestRun& t, const std::vector<std::string>& arguments = {}, FaultHook fault = {},
+              const std::function<void(Run&)>& adjust = {});
+
+// What is wrong with the bytes of a data file: empty when they hold ten
+// records of 128 bytes whose texts are whole (a length of at most 126, all
+// bytes inside the file), record 1 empty or a date text mm-dd-yyyy, and
+// records 3 to 10 empty or number texts.
+std::string data_file_problem(const std::string& bytes);
+
+// Every entry of a directory copied into another, over what is there.
+void copy_directory(const std::string& from, const std::string& to);
+
+}  // namespace kestrin::testing
