@@ -11,12 +11,12 @@
 # it at the end. Times are medians; hyperfine measures them when installed,
 # else a loop over `date +%s%N`.
 #
-#   bench/run.sh [runs]     (runs of each small case, default 50)
+#   bench/run.sh [runs]     (runs of each case, default 100; 10 for the log without a session)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-runs=${1:-50}
-big_runs=10
+runs=${1:-100}
+scan_runs=10
 export LC_ALL=C
 
 if [ ! -x /usr/bin/time ]; then
@@ -129,7 +129,7 @@ expect_end bulletin "Job completed in"
 # --- measuring --------------------------------------------------------------
 
 # Median seconds of a command run n times in a directory, each run after the
-# preparing command (not timed).
+# preparing command (not timed). Called in a subshell, so the cd stays there.
 median_of() {
   local n=$1 dir=$2 prepare=$3 command=$4 csv=$work/times.csv
   if command -v hyperfine >/dev/null; then
@@ -137,11 +137,14 @@ median_of() {
        --export-csv "$csv" "$command" >/dev/null 2>&1)
     tail -n 1 "$csv" | awk -F, '{ print $(NF-4) }'
   else
+    # Each time also holds the start of the second `date`, about as long
+    # as `sh -c true`: the ratios come out lower than hyperfine's.
     local times=() start end
+    cd "$dir"
     for ((i = 0; i < n; i++)); do
       sh -c "$prepare"
       start=$(date +%s%N)
-      (cd "$dir" && $command >/dev/null 2>&1) || true
+      $command >/dev/null 2>&1 || true
       end=$(date +%s%N)
       times+=($(( end - start )))
     done
@@ -155,7 +158,7 @@ peak_of() {
   local dir=$1 prepare=$2 command=$3
   sh -c "$prepare"
   (cd "$dir" && /usr/bin/time -f %M -o "$work/peak" $command >/dev/null 2>&1) || true
-  cat "$work/peak"
+  tail -n 1 "$work/peak"
 }
 
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
@@ -182,8 +185,8 @@ compare() {
 }
 
 compare "normal run : sh -c true" "$runs" small "sh -c true"
-compare "1 GiB log, session at end : 1 KiB log" "$big_runs" big @small
-compare "1 GiB log, no session : grep -c" "$big_runs" no-session \
+compare "1 GiB log, session at end : 1 KiB log" "$runs" big @small
+compare "1 GiB log, no session : grep -c" "$scan_runs" no-session \
   "grep -c -F Begin, $work/logs/no-session.log"
 compare "bulletin of 10,000 entries : cp" "$runs" bulletin \
   "cp $work/bulletin/run/callers.mec $work/copy.mec"

@@ -36,11 +36,11 @@ struct LockedBoard {
 
 TEST(RunLock, RunWaitsForTheRunBeforeItThenCompletes) {
   LockedBoard board;
+  const auto start = Clock::now();
   std::thread other_run_ends([&] {
     std::this_thread::sleep_for(300ms);
     release_run_lock(board.held);
   });
-  const auto start = Clock::now();
   const int status = run_program(board.t.run, {});
   const auto waited = Clock::now() - start;
   other_run_ends.join();
