@@ -33,10 +33,9 @@ bool holds_placeholder(const Text& text, const char* digits) {
 bool any_value_holds_percent(Run& run, const Text& log_time) {
   if (log_time.find('%') != Text::npos) return true;
   const FileId file = open_text_input(run.files, run.format_file_name);
-  Text am, pm;
   read_line(run.files, file);
-  am = read_line(run.files, file);
-  pm = read_line(run.files, file);
+  const Text am = read_line(run.files, file);
+  const Text pm = read_line(run.files, file);
   close(run.files, file);
   return am.find('%') != Text::npos || pm.find('%') != Text::npos;
 }
