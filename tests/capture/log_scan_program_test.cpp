@@ -13,16 +13,8 @@ namespace {
 
 using testing::joined_lines;
 using testing::log_of;
+using testing::panel_text;
 using testing::record_file_bytes;
-
-// Columns 11 to 79 of a row of the transcript's panel, trailing blanks dropped.
-std::string panel_text(const std::string& transcript, int row) {
-  size_t start = 0;
-  for (int r = 1; r < row; ++r) start = transcript.find('\n', start) + 1;
-  std::string text = transcript.substr(start, transcript.find('\n', start) - start);
-  text = text.size() > 10 ? text.substr(10, 69) : "";
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 std::string data_file(std::initializer_list<std::string> totals) {
   std::vector<std::string> records = {"03-14-1994", "day.scr", " 1", " 1"};

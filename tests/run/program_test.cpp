@@ -29,10 +29,7 @@ std::vector<std::string> lines_of(const std::string& transcript) {
 }
 
 // Columns 11 and on of a panel row, without the frame.
-std::string panel_text(const std::string& row) {
-  std::string text = row.substr(10, 69);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+std::string panel_text(const std::string& row) { return testing::panel_text(row, 1); }
 
 TEST(Program, HelpTextTranscriptAndStatus0) {
   ScratchDir dir;

@@ -25,6 +25,7 @@ namespace {
 
 using testing::ProgramResult;
 using testing::ProgramRun;
+using testing::panel_text;
 using testing::ScratchDir;
 
 namespace fs = std::filesystem;
@@ -36,19 +37,6 @@ std::string moment() { return testing::have_faketime() ? "1994-03-14 18:12:30" :
 
 ProgramResult run_in(const std::string& directory) {
   return run_program_binary(ProgramRun{directory, {}, {"LC_ALL=C"}, moment()});
-}
-
-// Columns 11 to 79 of a row of the transcript, trailing blanks dropped.
-std::string panel_text(const std::string& transcript, int row) {
-  size_t start = 0;
-  for (int r = 1; r < row && start != std::string::npos; ++r) {
-    start = transcript.find('\n', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos) return "";
-  std::string text = transcript.substr(start, transcript.find('\n', start) - start);
-  text = text.size() > 10 ? text.substr(10, 69) : "";
-  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 // The test installation after one completed run of the day.

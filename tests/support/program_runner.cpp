@@ -61,6 +61,18 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 bool have_faketime() { return ::access(faketime_path, X_OK) == 0; }
 
+std::string panel_text(const std::string& transcript, int row) {
+  size_t start = 0;
+  for (int r = 1; r < row && start != std::string::npos; ++r) {
+    start = transcript.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return "";
+  std::string text = transcript.substr(start, transcript.find('\n', start) - start);
+  text = text.size() > 10 ? text.substr(10, 69) : "";
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 ProgramResult run_program_binary(const ProgramRun& how) {
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe failed");

@@ -26,4 +26,9 @@ ProgramResult run_program_binary(const ProgramRun& how);
 // Whether faketime is installed; tests that pin the date skip without it.
 bool have_faketime();
 
+// Columns 11 to 79 of one row of the transcript (the panel's status line is
+// row 3, its file line row 4), trailing blanks dropped; empty for a row the
+// transcript does not have.
+std::string panel_text(const std::string& transcript, int row);
+
 }  // namespace kestrin::testing
