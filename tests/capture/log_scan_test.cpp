@@ -6,6 +6,7 @@
 
 #include "run/messages.h"
 #include "support/maximus_log.h"
+#include "support/state_run.h"
 
 namespace kestrin {
 namespace {
@@ -95,8 +96,8 @@ class LogScan : public ::testing::Test {
     return testing::run_scan(t.run);
   }
 
-  std::string status_line() const { return row_text(t.console, 3).substr(10); }
-  std::string file_line() const { return row_text(t.console, 4).substr(10); }
+  std::string status_line() const { return testing::status_line(t.console); }
+  std::string file_line() const { return testing::file_line(t.console); }
 
   void expect_full_session_values() {
     const CallValues& call = t.run.call;

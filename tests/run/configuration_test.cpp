@@ -4,6 +4,7 @@
 
 #include "run/messages.h"
 #include "run/traps.h"
+#include "support/state_run.h"
 #include "support/test_run.h"
 
 namespace kestrin {
@@ -143,14 +144,14 @@ TEST(Configuration, MissingFileOrTooLongListValueStopsWithItsName) {
   testing::TestRun missing;
   missing.run.config_file_name = "NOPE.CFG";
   EXPECT_EQ(stop_status(missing), 1);
-  EXPECT_EQ(row_text(missing.console, 3).substr(10), msg::config_missing);
-  EXPECT_EQ(row_text(missing.console, 4).substr(10), "NOPE.CFG");
+  EXPECT_EQ(testing::status_line(missing.console), msg::config_missing);
+  EXPECT_EQ(testing::file_line(missing.console), "NOPE.CFG");
   EXPECT_FALSE(missing.dir.exists("scr.(x)"));
 
   testing::TestRun too_long;
   too_long.dir.write("kestrin.cfg", crlf_lines({"-SC" + std::string(123, 'a')}));
   EXPECT_EQ(stop_status(too_long), 1);
-  EXPECT_EQ(row_text(too_long.console, 3).substr(10), msg::config_missing);
+  EXPECT_EQ(testing::status_line(too_long.console), msg::config_missing);
 }
 
 TEST(Configuration, StatementCountCheckNeedsEleven) {
@@ -159,8 +160,8 @@ TEST(Configuration, StatementCountCheckNeedsEleven) {
     t.run.statement_count = count;
     if (count < required_statements) {
       EXPECT_THROW(check_statement_count(t.run), RunEnd);
-      EXPECT_EQ(row_text(t.console, 3).substr(10), msg::statement_count);
-      EXPECT_EQ(row_text(t.console, 4).substr(10), "KESTRIN.CFG");
+      EXPECT_EQ(testing::status_line(t.console), msg::statement_count);
+      EXPECT_EQ(testing::file_line(t.console), "KESTRIN.CFG");
     } else {
       EXPECT_NO_THROW(check_statement_count(t.run));
     }

@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "run/messages.h"
+#include "support/state_run.h"
 #include "support/test_run.h"
 
 namespace kestrin {
@@ -43,8 +44,8 @@ TEST(Traps, EachStopTrapShowsItsSentenceAndItsFileInCapitals) {
     t.run.settings.lu = "lastus01.bbs";
     t.run.output_file_name = "callers.mec";
     EXPECT_EQ(status_of_stop(t, c.trap, err::file_not_found), 1) << c.message;
-    EXPECT_EQ(row_text(t.console, 3).substr(10), c.message);
-    EXPECT_EQ(row_text(t.console, 4).substr(10), c.file_line);
+    EXPECT_EQ(testing::status_line(t.console), c.message);
+    EXPECT_EQ(testing::file_line(t.console), c.file_line);
     EXPECT_EQ(t.console.row, 6);
     EXPECT_EQ(t.console.column, 11);
   }
@@ -75,8 +76,8 @@ TEST(Traps, BulletinTrapsGoOnOnlyForABulletinThatIsNotThere) {
     arm(t.run, trap);
     EXPECT_FALSE(guarded(t.run, [] { fail(err::file_not_found); }));
     EXPECT_EQ(status_of_stop(t, trap, err::permission_denied), 1);
-    EXPECT_EQ(row_text(t.console, 3).substr(10), msg::cannot_create_output);
-    EXPECT_EQ(row_text(t.console, 4).substr(10), "CALLERS.MEC");
+    EXPECT_EQ(testing::status_line(t.console), msg::cannot_create_output);
+    EXPECT_EQ(testing::file_line(t.console), "CALLERS.MEC");
   }
 }
 
@@ -111,8 +112,8 @@ TEST(Traps, FormatTrapFallsBackOnceToTheDefaultThenStops) {
   tries = 0;
   t.run.format_file_name = "day1.for";
   EXPECT_EQ(status_of_stop(t, Trap::format, err::input_past_end), 1);
-  EXPECT_EQ(row_text(t.console, 3).substr(10), msg::bad_format_file);
-  EXPECT_EQ(row_text(t.console, 4).substr(10), "KESTRIN.FOR");
+  EXPECT_EQ(testing::status_line(t.console), msg::bad_format_file);
+  EXPECT_EQ(testing::file_line(t.console), "KESTRIN.FOR");
 }
 
 TEST(Traps, WithoutATrapTheErrorReachesTheEntry) {

@@ -1,5 +1,7 @@
 #include "support/maximus_log.h"
 
+#include "support/state_run.h"
+
 #include "capture/log_scan.h"
 #include "run/traps.h"
 
@@ -65,19 +67,6 @@ const Lines dropped = {
 Lines maximus2_session() { return maximus2; }
 Lines maximus3_session() { return maximus3; }
 Lines dropped_carrier_session() { return dropped; }
-
-std::string record_file_bytes(const std::vector<std::string>& texts) {
-  std::string out;
-  size_t record = 0;
-  for (const std::string& text : texts) {
-    out.resize(record * 128, '\0');
-    out += static_cast<char>(text.size() & 0xFF);
-    out += static_cast<char>(text.size() >> 8);
-    out += text;
-    ++record;
-  }
-  return out;
-}
 
 void write_plain_format_file(const TestRun& t, const std::string& name) {
   t.dir.write(name, crlf_lines({"%2:%3:%4", "am", "pm", "%1.01.%4", "%1.02.%4", "%1.03.%4",

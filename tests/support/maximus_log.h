@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/run_state.h"
+#include "support/state_run.h"  // record_file_bytes
 #include "support/test_run.h"
 
 namespace kestrin::testing {
@@ -30,10 +31,6 @@ Lines maximus2_session();
 Lines maximus3_session();
 // A caller who dropped carrier before logging on.
 Lines dropped_carrier_session();
-
-// A record file of 128-byte records holding the texts from record 1, as a
-// file first written that way lies on disk (gaps of zero bytes).
-std::string record_file_bytes(const std::vector<std::string>& texts);
 
 // A Format file whose time pattern is "%2:%3:%4", so a log time shows as it
 // is written.
