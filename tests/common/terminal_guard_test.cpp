@@ -66,6 +66,19 @@ struct Pty {
   }
 };
 
+// The dispositions the guard is tested against: a suite started under nohup
+// or as a background job inherits some of these signals ignored or blocked,
+// and the guard rightly leaves an ignored signal alone.
+void default_fatal_signals() {
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    signal(s, SIG_DFL);
+    sigaddset(&fatal, s);
+  }
+  sigprocmask(SIG_UNBLOCK, &fatal, nullptr);
+}
+
 int count_of(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -96,6 +109,7 @@ TEST(TerminalGuard, TerminalIsRestoredExactlyOnceHoweverTheProgramEnds) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       pty.attach();
+      default_fatal_signals();
       Console c = process_console();
       if (c.live_fd != STDOUT_FILENO) _exit(91);
       hide_cursor(c);
@@ -130,6 +144,7 @@ TEST(TerminalGuard, KeyPromptDropsTypedAheadKeysAndRestoresLineMode) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     pty.attach();
+    default_fatal_signals();
     close(go[1]);
     close(result[0]);
     Console c = process_console();

@@ -5,6 +5,7 @@
 // whole: the bulletin the old one or the one a run without the fault writes,
 // the data file ten readable records.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 

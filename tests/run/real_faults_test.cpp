@@ -4,6 +4,7 @@
 // its own message and exit status and leaves the bulletin and the data file
 // sound; the Maximus files that may only be read are never changed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>

@@ -14,16 +14,13 @@ namespace kestrin::testing {
 
 namespace {
 
-const char* const faketime_path = "/usr/bin/faketime";
+// libfaketime as the build found it. It is preloaded directly: the faketime
+// wrapper shares its clock through semaphores in /dev/shm, and one left
+// behind by a wrapper killed elsewhere makes the next wrapper refuse to start.
+const char* const faketime_library = KESTRIN_FAKETIME_LIBRARY;
 
 std::vector<std::string> command_of(const ProgramRun& how) {
   std::vector<std::string> argv;
-  if (!how.faketime.empty()) {
-    // -f freezes the clock at the given moment, so elapsed times are 0.
-    argv.push_back(faketime_path);
-    argv.push_back("-f");
-    argv.push_back(how.faketime);
-  }
   argv.push_back(KESTRIN_BINARY);
   argv.insert(argv.end(), how.arguments.begin(), how.arguments.end());
   return argv;
@@ -35,12 +32,16 @@ std::vector<std::string> environment_of(const ProgramRun& how) {
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
       asan_options = *e + 13;
-    } else if (std::strncmp(*e, "COMSPEC=", 8) != 0) {
-      env.push_back(*e);
+    } else if (std::strncmp(*e, "COMSPEC=", 8) != 0 && std::strncmp(*e, "FAKETIME", 8) != 0 &&
+               std::strncmp(*e, "LD_PRELOAD=", 11) != 0) {
+      env.push_back(*e);  // the run's own clock is the test's to set
     }
   }
   env.insert(env.end(), how.environment.begin(), how.environment.end());
   if (!how.faketime.empty()) {
+    env.push_back("LD_PRELOAD=" + std::string(faketime_library));
+    // A moment without "@" or a sign freezes the clock there: elapsed times are 0.
+    env.push_back("FAKETIME=" + how.faketime);
     // Waiting for the lock must still be able to time out under a frozen clock.
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     // A sanitizer build refuses to start with faketime's library loaded first.
@@ -59,7 +60,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-bool have_faketime() { return ::access(faketime_path, X_OK) == 0; }
+bool have_faketime() {
+  return faketime_library[0] != '\0' && ::access(faketime_library, R_OK) == 0;
+}
 
 std::string panel_text(const std::string& transcript, int row) {
   size_t start = 0;
