@@ -17,7 +17,7 @@
 #include "capture/log_scan.h"
 #include "common/console.h"
 #include "common/files.h"
-#include "run/traps.h"
+#include "core/traps.h"
 
 namespace kestrin {
 namespace {

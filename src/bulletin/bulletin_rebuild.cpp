@@ -5,9 +5,12 @@
 #include "bulletin/finish_run.h"
 #include "bulletin/template_expansion.h"
 #include "common/number.h"
-#include "run/messages.h"
-#include "run/panel.h"
-#include "run/traps.h"
+#include "common/record_access.h"
+#include "common/text_input.h"
+#include "common/text_output.h"
+#include "core/messages.h"
+#include "core/panel.h"
+#include "core/traps.h"
 
 namespace kestrin {
 

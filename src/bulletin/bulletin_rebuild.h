@@ -2,7 +2,7 @@
 // top or the bottom, footer.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

@@ -2,10 +2,12 @@
 
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/elapsed_time.h"
-#include "run/configuration.h"
-#include "run/messages.h"
-#include "run/panel.h"
-#include "run/traps.h"
+#include "common/command_interpreter.h"
+#include "common/file_services.h"
+#include "core/configuration.h"
+#include "core/messages.h"
+#include "core/panel.h"
+#include "core/traps.h"
 
 namespace kestrin {
 

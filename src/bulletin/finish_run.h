@@ -2,7 +2,7 @@
 // on it, the elapsed time reported.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

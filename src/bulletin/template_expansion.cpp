@@ -2,8 +2,10 @@
 
 #include "bulletin/template_line.h"
 #include "bulletin/token_values.h"
-#include "run/messages.h"
-#include "run/traps.h"
+#include "common/text_input.h"
+#include "common/text_output.h"
+#include "core/messages.h"
+#include "core/traps.h"
 
 namespace kestrin {
 

@@ -2,7 +2,7 @@
 // replaced by the values of the last call, fitted as their options say.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

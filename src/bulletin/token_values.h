@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bulletin/template_line.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

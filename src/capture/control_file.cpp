@@ -1,7 +1,8 @@
 #include "capture/control_file.h"
 
-#include "run/messages.h"
-#include "run/traps.h"
+#include "common/text_input.h"
+#include "core/messages.h"
+#include "core/traps.h"
 
 namespace kestrin {
 

@@ -1,7 +1,7 @@
 // The control file: a fallback speed and a veto, written by another program.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

@@ -1,7 +1,8 @@
 #include "capture/date_time_text.h"
 
 #include "common/number.h"
-#include "run/traps.h"
+#include "common/text_input.h"
+#include "core/traps.h"
 
 namespace kestrin {
 

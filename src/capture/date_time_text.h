@@ -1,7 +1,7 @@
 // The date of the run and the log's times, shaped by the Format file.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

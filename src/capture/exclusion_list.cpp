@@ -1,6 +1,8 @@
 #include "capture/exclusion_list.h"
 
-#include "run/configuration.h"
+#include "common/record_access.h"
+#include "common/text_input.h"
+#include "core/configuration.h"
 
 namespace kestrin {
 

@@ -1,7 +1,7 @@
 // Callers who are never listed: the EX statements in "exc.(x)".
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

@@ -1,6 +1,7 @@
 #include "capture/last_user.h"
 
-#include "run/traps.h"
+#include "common/record_access.h"
+#include "core/traps.h"
 
 namespace kestrin {
 

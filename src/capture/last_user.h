@@ -1,7 +1,7 @@
 // The caller's name and city from the Maximus last user file.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/error.h"
+#include "common/record_access.h"
 
 namespace kestrin {
 

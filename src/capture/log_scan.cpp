@@ -5,11 +5,13 @@
 #include "capture/session_statistics.h"
 #include "common/error.h"
 #include "common/file_names.h"
-#include "run/configuration.h"
-#include "run/data_file.h"
-#include "run/messages.h"
-#include "run/panel.h"
-#include "run/traps.h"
+#include "common/file_services.h"
+#include "common/record_access.h"
+#include "core/configuration.h"
+#include "core/data_file.h"
+#include "core/messages.h"
+#include "core/panel.h"
+#include "core/traps.h"
 
 namespace kestrin {
 

@@ -2,7 +2,7 @@
 // line by line. Returns only when the session has a caller to list.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/record_access.h"
+
 namespace kestrin {
 
 namespace {

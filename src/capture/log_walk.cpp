@@ -4,6 +4,7 @@
 
 #include "capture/log_reader.h"
 #include "capture/session_statistics.h"
+#include "common/record_access.h"
 
 namespace kestrin {
 

@@ -5,7 +5,7 @@
 // alone (Maximus for UNIX) is cut at LF; any other at CR, its LF passed over.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

@@ -7,7 +7,7 @@
 #include "capture/exclusion_list.h"
 #include "common/error.h"
 #include "common/number.h"
-#include "run/data_file.h"
+#include "core/data_file.h"
 
 namespace kestrin {
 

@@ -2,7 +2,7 @@
 // call added to the daily totals.
 #pragma once
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 

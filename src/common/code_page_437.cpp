@@ -1,9 +1,6 @@
-// The PC character set as Unicode: the glyph the PC screen shows for each of
-// the 256 bytes, control bytes included, since a byte in a screen cell is
-// always shown, never obeyed.
-#include <string>
-
-#include "common/console.h"
+// Control bytes have glyphs too: a byte in a screen cell is always shown,
+// never obeyed.
+#include "common/code_page_437.h"
 
 namespace kestrin {
 

@@ -4,6 +4,8 @@
 // ended whether or not a terminal is attached. The child inherits our
 // standard input as it is (no terminal is handed over beyond that) and none
 // of our other descriptors: ours are close-on-exec.
+#include "common/command_interpreter.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +14,6 @@
 #include <cerrno>
 
 #include "common/error.h"
-#include "common/services.h"
 
 extern char** environ;
 

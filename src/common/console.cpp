@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/code_page_437.h"
 #include "common/error.h"
 #include "common/terminal_guard.h"
 #include "common/vt_sequences.h"

@@ -62,7 +62,4 @@ Text transcript(const Console& c);
 // transcript to out_fd.
 void finish_console(Console& c, int out_fd);
 
-// The UTF-8 form of one code page 437 byte.
-std::string cp437_to_utf8(unsigned char byte);
-
 }  // namespace kestrin

@@ -1,4 +1,5 @@
-// Deleting and renaming files by DOS name.
+#include "common/file_services.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

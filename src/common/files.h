@@ -1,6 +1,8 @@
 // Open files of the program: text input, text output, record files and
 // binary access, kept in one table so that closing everything, "file already
-// open" and the failure seam work in one place. Names are DOS names (see
+// open" and the failure seam work in one place. This unit opens and closes
+// them; text_input.h, text_output.h, record_access.h and file_services.h
+// hold the transfers and the services on whole files. Names are DOS names (see
 // file_names.h); failures throw RunError with the error numbers of error.h.
 //
 // The seam: when FileTable::fault is set it is asked before every operation
@@ -54,38 +56,11 @@ FileId open_record_file(FileTable& files, const Text& name,
                         long record_length = standard_record_length);
 FileId open_binary(FileTable& files, const Text& name);
 
-// Text files: lines end in CR LF; see read_line's rules in text_input.cpp.
-Text read_line(FileTable& files, FileId f);
-void write_line(FileTable& files, FileId f, const Text& t);
-bool at_end(FileTable& files, FileId f);
-
-// Record files: 2-byte little-endian length, then the text; never padded.
-void write_record_text(FileTable& files, FileId f, const Text& t);
-Text read_record_text(FileTable& files, FileId f);
-void seek_record(FileTable& files, FileId f, long n);
-
-// Binary access: positions are 1-based; reads past the end give zero bytes.
-Text read_block(FileTable& files, FileId f, long n);
-void seek_byte(FileTable& files, FileId f, long p);
-long byte_position(FileTable& files, FileId f);
-long file_length(FileTable& files, FileId f);
-
 // Closing a file that is not open does nothing. A file whose pending lines
 // cannot be written is closed all the same and the failure is raised;
 // close_all closes every file first and then raises the first failure.
 void close(FileTable& files, FileId f);
 void close_all(FileTable& files);
 bool is_open(const FileTable& files, FileId f);
-
-// Deletes every file matching the name ("*" and "?" allowed in its last
-// part); 53 when none matches, 75 when one may not be deleted, 55 when one
-// is open in the program.
-void delete_files(FileTable& files, const Text& name);
-// 53 missing old, 76 missing directory, 58 existing new, 74 other disk,
-// 55 either open.
-void rename_file(FileTable& files, const Text& old_name, const Text& new_name);
-// Gives old the name new, replacing new when it exists, in one step: there is
-// no moment without a file of the new name.
-void replace_file(FileTable& files, const Text& old_name, const Text& new_name);
 
 }  // namespace kestrin

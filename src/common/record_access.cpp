@@ -1,6 +1,5 @@
-// Record files and binary access: every transfer reads or writes at the
-// explicit offset of the file's current position, so that nothing but the
-// bytes asked for is ever written.
+#include "common/record_access.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-// Reading lines from a text input file through a window of the file, so
-// that a file of any size is read in pieces.
+#include "common/text_input.h"
+
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,5 +1,3 @@
-// Writing lines to a text output file: kept pending in memory and written
-// in pieces, and at the latest when the file is closed.
 #include "common/text_output.h"
 
 #include <unistd.h>

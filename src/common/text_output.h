@@ -1,9 +1,15 @@
-// Writing the pending lines of a text output file to the disk.
+// Writing text files: lines kept pending in memory, each followed by CR LF,
+// and written to the disk in pieces and at the latest when the file is
+// closed.
 #pragma once
 
+#include "common/files.h"
 #include "common/open_file.h"
 
 namespace kestrin {
+
+// The text's bytes unchanged, then CR LF.
+void write_line(FileTable& files, FileId f, const Text& t);
 
 // Writes the pending lines; 0, or the error number of the refusal. After a
 // refusal the file is cut back to what had reached the disk before and the

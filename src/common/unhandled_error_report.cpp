@@ -1,10 +1,8 @@
-// The report of an error that no trap handles: the runtime's own words for
-// it, where it happened, and a key prompt so that the sysop can read it
-// before the screen is gone.
+#include "common/unhandled_error_report.h"
+
 #include <cstdio>
 
 #include "common/error.h"
-#include "common/services.h"
 
 namespace kestrin {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/error.h"
-#include "run/configuration.h"
-#include "run/messages.h"
+#include "core/configuration.h"
+#include "core/messages.h"
 #include "support/run_end.h"
 #include "support/state_run.h"
 #include "support/test_run.h"

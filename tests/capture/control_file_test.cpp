@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/messages.h"
+#include "core/messages.h"
 #include "support/state_run.h"
 
 namespace kestrin {

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "run/messages.h"
-#include "run/traps.h"
+#include "common/file_services.h"
+#include "core/messages.h"
+#include "core/traps.h"
 #include "support/state_run.h"
 
 namespace kestrin {

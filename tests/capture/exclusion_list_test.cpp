@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
-#include "run/configuration.h"
-#include "run/messages.h"
-#include "run/traps.h"
+#include "core/configuration.h"
+#include "core/messages.h"
+#include "core/traps.h"
 #include "support/state_run.h"
 
 namespace kestrin {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "run/messages.h"
+#include "core/messages.h"
 #include "support/state_run.h"
 
 namespace kestrin {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "run/messages.h"
+#include "core/messages.h"
 #include "support/maximus_log.h"
 #include "support/state_run.h"
 

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "capture/log_search.h"
-#include "run/configuration.h"
+#include "common/record_access.h"
+#include "core/configuration.h"
 #include "support/maximus_log.h"
 
 namespace kestrin {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
-#include "run/configuration.h"
+#include "core/configuration.h"
 #include "support/maximus_log.h"
 
 namespace kestrin {

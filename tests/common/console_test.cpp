@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/code_page_437.h"
 #include "common/error.h"
 
 namespace kestrin {

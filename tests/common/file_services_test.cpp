@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/error.h"
+#include "common/file_services.h"
 #include "common/files.h"
 #include "support/error_of.h"
 #include "support/test_run.h"

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/file_services.h"
+#include "common/record_access.h"
+#include "common/text_input.h"
+#include "common/text_output.h"
 #include "support/error_of.h"
 #include "support/file_faults.h"
 #include "support/test_run.h"

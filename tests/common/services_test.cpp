@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/command_interpreter.h"
 #include "common/error.h"
+#include "common/unhandled_error_report.h"
 #include "support/test_run.h"
 
 namespace kestrin {

@@ -6,6 +6,8 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/text_input.h"
+#include "common/text_output.h"
 #include "support/error_of.h"
 #include "support/file_faults.h"
 #include "support/test_run.h"

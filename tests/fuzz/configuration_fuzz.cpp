@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "run/configuration.h"
-#include "run/traps.h"
+#include "core/configuration.h"
+#include "core/traps.h"
 #include "support/test_run.h"
 
 using namespace kestrin;

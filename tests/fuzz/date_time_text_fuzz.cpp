@@ -10,8 +10,9 @@
 
 #include "capture/date_time_text.h"
 #include "common/error.h"
-#include "run/messages.h"
-#include "run/traps.h"
+#include "common/text_input.h"
+#include "core/messages.h"
+#include "core/traps.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
 

@@ -13,9 +13,9 @@
 
 #include "capture/log_scan.h"
 #include "common/error.h"
-#include "run/data_file.h"
-#include "run/messages.h"
-#include "run/traps.h"
+#include "core/data_file.h"
+#include "core/messages.h"
+#include "core/traps.h"
 #include "support/fixtures.h"
 #include "support/state_run.h"
 #include "support/test_run.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "run/run_sequence.h"
+#include "app/run_sequence.h"
 #include "support/fixtures.h"
 #include "support/state_run.h"
 

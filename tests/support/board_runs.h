@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/files.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
 #include "support/test_run.h"
 
 namespace kestrin::testing {

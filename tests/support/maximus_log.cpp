@@ -3,7 +3,7 @@
 #include "support/state_run.h"
 
 #include "capture/log_scan.h"
-#include "run/traps.h"
+#include "core/traps.h"
 
 namespace kestrin::testing {
 

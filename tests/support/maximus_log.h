@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 #include "support/state_run.h"  // record_file_bytes
 #include "support/test_run.h"
 

@@ -1,6 +1,6 @@
 #include "support/run_end.h"
 
-#include "run/traps.h"
+#include "core/traps.h"
 
 namespace kestrin::testing {
 

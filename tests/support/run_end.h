@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin::testing {
 

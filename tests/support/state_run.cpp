@@ -4,11 +4,11 @@
 #include "capture/date_time_text.h"
 #include "capture/exclusion_list.h"
 #include "capture/last_user.h"
-#include "run/bulletin_day.h"
-#include "run/configuration.h"
-#include "run/data_file.h"
-#include "run/reset.h"
-#include "run/traps.h"
+#include "core/bulletin_day.h"
+#include "core/configuration.h"
+#include "core/data_file.h"
+#include "core/reset.h"
+#include "core/traps.h"
 
 namespace kestrin::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 #include "support/test_run.h"
 
 namespace kestrin::testing {

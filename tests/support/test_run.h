@@ -8,7 +8,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/services.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace kestrin::testing {
 

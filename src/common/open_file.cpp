@@ -1,0 +1,50 @@
+#include "common/open_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/error.h"
+#include "common/file_names.h"
+#include "common/text_output.h"
+
+namespace kestrin {
+
+// The end of the table can report nothing: lines still pending are written
+// as far as the disk takes them.
+FileTable::Impl::~Impl() {
+  for (auto& [id, file] : open) {
+    if (file.kind == FileKind::text_output) flush_text_output(file);
+    ::close(file.fd);
+  }
+}
+
+OpenFile& open_file_of(FileTable& files, FileId f) {
+  const auto found = files.impl->open.find(f);
+  if (found == files.impl->open.end()) fail(err::bad_file_name_or_number);
+  return found->second;
+}
+
+OpenFile& transfer_file(FileTable& files, FileId f, FileKind kind) {
+  OpenFile& file = open_file_of(files, f);
+  if (file.kind != kind) fail(err::bad_file_mode);
+  return file;
+}
+
+void ask_fault(FileTable& files, FileOp op, const std::string& path) {
+  if (!files.fault) return;
+  const int number = files.fault(op, path);
+  if (number != 0) fail(number);
+}
+
+void fail_with_errno(int e) { fail(error_number_of_errno(e)); }
+
+bool open_in_program(const FileTable& files, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  for (const auto& [id, file] : files.impl->open) {
+    if (file.device == st.st_dev && file.inode == st.st_ino) return true;
+  }
+  return false;
+}
+
+}  // namespace kestrin

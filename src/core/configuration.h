@@ -1,0 +1,19 @@
+// The configuration file: statements "-" key value, the twelve keys, the
+// list files of the statements that may occur more than once, the data file
+// name, and the check that enough statements were given.
+#pragma once
+
+#include "core/run_state.h"
+
+namespace kestrin {
+
+inline constexpr const char* screen_list_file = "scr.(x)";
+inline constexpr const char* format_list_file = "for.(x)";
+inline constexpr const char* exclusion_list_file = "exc.(x)";
+
+constexpr int required_statements = 11;
+
+void read_configuration(Run& run);
+void check_statement_count(Run& run);
+
+}  // namespace kestrin

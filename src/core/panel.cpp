@@ -1,0 +1,69 @@
+#include "core/panel.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr unsigned char top_left = 0xDA, top_right = 0xBF, bottom_left = 0xC0,
+                        bottom_right = 0xD9, horizontal = 0xC4, vertical = 0xB3;
+constexpr int black = 0, blue = 1, light_grey = 7, light_blue = 9, light_cyan = 11,
+              bright_white = 15;
+// Room on the status and file lines between column 11 and the frame.
+constexpr long report_width = 69;
+
+const Text title = " KESTRIN 1.0 - callers of the day for Maximus bulletin boards";
+
+Text bytes(long n, unsigned char b) { return Text(static_cast<size_t>(n), static_cast<char>(b)); }
+
+void put(Console& c, int fg, const Text& t) {
+  set_colour(c, fg, light_grey);
+  put_text(c, t);
+}
+
+// Writes t from column 11 and blanks the rest of the row up to the frame.
+void put_report(Console& c, int row, const Text& t) {
+  locate(c, row, 11);
+  put_text(c, t.substr(0, report_width));
+  put_text(c, bytes(screen_columns - c.column, ' '));
+  put_line_break(c);
+}
+
+}  // namespace
+
+void draw_panel(Console& c) {
+  clear_screen(c);
+  put(c, black, bytes(1, top_left) + bytes(78, horizontal));
+  put(c, bright_white, bytes(1, top_right));
+  put_line_break(c);
+  put(c, black, bytes(1, vertical));
+  put(c, light_blue, (title + bytes(78, ' ')).substr(0, 78));
+  put(c, bright_white, bytes(1, vertical));
+  put_line_break(c);
+  put(c, black, bytes(1, vertical) + " ");
+  put(c, blue, "STATUS:" + bytes(70, ' '));
+  put(c, bright_white, bytes(1, vertical));
+  put_line_break(c);
+  put(c, black, bytes(1, vertical) + " ");
+  put(c, blue, "FILE:" + bytes(72, ' '));
+  put(c, bright_white, bytes(1, vertical));
+  put_line_break(c);
+  put(c, black, bytes(1, bottom_left));
+  put(c, bright_white, bytes(78, horizontal) + bytes(1, bottom_right));
+  put_line_break(c);
+  set_colour(c, bright_white, black);
+}
+
+void show_status(Console& c, const Text& text) {
+  set_colour(c, light_cyan, light_grey);
+  put_report(c, 3, text);
+}
+
+void show_file(Console& c, const Text& file_name) {
+  Text name = file_name;
+  for (char& ch : name) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  put_report(c, 4, name);
+}
+
+}  // namespace kestrin

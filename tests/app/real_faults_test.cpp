@@ -1,0 +1,317 @@
+// Real refusals of the file system, end to end with the built program on a
+// copy of the test installation that has a bulletin of the day: read-only
+// places, a directory where a file should be, a full disk. Each ends with
+// its own message and exit status and leaves the bulletin and the data file
+// sound; the Maximus files that may only be read are never changed.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/messages.h"
+#include "support/board_runs.h"
+#include "support/fixtures.h"
+#include "support/program_runner.h"
+#include "support/unprivileged.h"
+
+namespace kestrin {
+namespace {
+
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::panel_text;
+using testing::ScratchDir;
+
+namespace fs = std::filesystem;
+
+constexpr unsigned nobody = 65534;
+
+// A frozen clock when faketime is there, so that both runs fall on one day.
+std::string moment() { return testing::have_faketime() ? "1994-03-14 18:12:30" : ""; }
+
+ProgramResult run_in(const std::string& directory) {
+  return run_program_binary(ProgramRun{directory, {}, {"LC_ALL=C"}, moment()});
+}
+
+// The test installation after one completed run of the day.
+void prepare(const ScratchDir& dir) {
+  testing::copy_fixture("board", dir);
+  const ProgramResult first = run_in(dir.path());
+  ASSERT_EQ(first.status, 0) << first.transcript;
+}
+
+// Every entry of the directory, and the directory, given to user nobody.
+void give_to_nobody(const ScratchDir& dir) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(dir.path().c_str(), nobody, nobody), 0);
+}
+
+// The run as user nobody, for refusals that root is never given. false
+// when root cannot be given up.
+bool run_as_nobody(const ScratchDir& dir, ProgramResult& result) {
+  const testing::UnprivilegedResult child = testing::run_unprivileged([&] {
+    const ProgramResult r = run_in(dir.path());
+    return std::to_string(r.status) + "\n" + r.transcript;
+  });
+  if (!child.ran) return false;
+  const size_t line_end = child.failure.find('\n');
+  result.status = std::stoi(child.failure.substr(0, line_end));
+  result.transcript = child.failure.substr(line_end + 1);
+  return true;
+}
+
+struct Snapshot {
+  std::string bulletin, data;
+};
+
+Snapshot snapshot_of(const ScratchDir& dir) {
+  return {dir.read("callers.mec"), dir.read("kestrin.dat")};
+}
+
+// What a run without the fault leaves, on a copy of the installation.
+Snapshot run_without_fault(const ScratchDir& dir) {
+  ScratchDir copy;
+  testing::copy_directory(dir.path(), copy.path());
+  const ProgramResult result = run_in(copy.path());
+  EXPECT_EQ(result.status, 0) << result.transcript;
+  return snapshot_of(copy);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool is_directory(const ScratchDir& dir, const std::string& name) {
+  return fs::is_directory(fs::symlink_status(dir.file(name)));
+}
+
+enum class Left {
+  old,        // as before the run
+  rebuilt,    // as a run without the fault leaves it
+  directory,  // the directory in the file's place, still there
+};
+
+struct RealFault {
+  const char* name;
+  void (*make)(const ScratchDir&);  // the fault, made as root after the files went to nobody
+  const char* message;              // nullptr: the run completes
+  const char* file_line;
+  Left bulletin;
+  Left data;
+  void (*also)(const ScratchDir&) = nullptr;
+};
+
+// gtest names a case by this, not by its bytes.
+void PrintTo(const RealFault& c, std::ostream* out) { *out << c.name; }
+
+void read_only_directory(const ScratchDir& dir) { fs::permissions(dir.path(), fs::perms(0555)); }
+void read_only_directory_without_lock(const ScratchDir& dir) {
+  fs::remove(dir.file("kestrin.lck"));
+  read_only_directory(dir);
+}
+void read_only_data_file(const ScratchDir& dir) {
+  fs::permissions(dir.file("kestrin.dat"), fs::perms(0444));
+}
+void read_only_bulletin(const ScratchDir& dir) {
+  fs::permissions(dir.file("callers.mec"), fs::perms(0444));
+}
+
+const char* const maximus_files[] = {"max.log", "lastus01.bbs"};
+const struct timespec long_ago[2] = {{757382400, 0}, {757382400, 0}};  // 1994-01-01
+
+// Root's and readable only, so that nobody may not even change the mode.
+void read_only_maximus_files(const ScratchDir& dir) {
+  for (const char* name : maximus_files) {
+    ASSERT_EQ(::chown(dir.file(name).c_str(), 0, 0), 0);
+    fs::permissions(dir.file(name), fs::perms(0444));
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), long_ago, 0), 0);
+  }
+}
+void maximus_files_unchanged(const ScratchDir& dir) {
+  for (const char* name : maximus_files) {
+    EXPECT_EQ(dir.read(name), testing::fixture_file("board", name)) << name;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, long_ago[1].tv_sec) << name << " was changed";
+  }
+}
+
+void directory_for(const ScratchDir& dir, const std::string& name) {
+  fs::remove(dir.file(name));
+  fs::create_directory(dir.file(name));
+  ASSERT_EQ(::chown(dir.file(name).c_str(), nobody, nobody), 0);
+}
+void directory_for_bulletin(const ScratchDir& dir) { directory_for(dir, "callers.mec"); }
+void directory_for_data_file(const ScratchDir& dir) { directory_for(dir, "kestrin.dat"); }
+void directory_for_new_bulletin(const ScratchDir& dir) { directory_for(dir, "callers2.mec"); }
+
+const RealFault real_faults[] = {
+    // Reading the configuration fills the list files: the first file made.
+    {"ReadOnlyDirectory", read_only_directory, msg::config_missing, "KESTRIN.CFG", Left::old,
+     Left::old},
+    {"ReadOnlyDirectoryWithoutLockFile", read_only_directory_without_lock, msg::lock_unavailable,
+     "KESTRIN.LCK", Left::old, Left::old},
+    // Read as ever; the first write is the save of the call.
+    {"ReadOnlyDataFile", read_only_data_file, msg::log_missing, "MAX.LOG", Left::old, Left::old},
+    // Read as ever, and replaced whole, as the directory allows.
+    {"ReadOnlyBulletin", read_only_bulletin, nullptr, "CALLERS.MEC", Left::rebuilt, Left::rebuilt},
+    {"ReadOnlyLogAndLastUserFile", read_only_maximus_files, nullptr, "CALLERS.MEC", Left::rebuilt,
+     Left::rebuilt, maximus_files_unchanged},
+    {"DirectoryNamedLikeTheBulletin", directory_for_bulletin, msg::cannot_create_output,
+     "CALLERS.MEC", Left::directory, Left::old},
+    {"DirectoryNamedLikeTheDataFile", directory_for_data_file, msg::bad_data_file, "KESTRIN.DAT",
+     Left::old, Left::directory},
+    {"DirectoryNamedLikeTheNewBulletin", directory_for_new_bulletin, msg::cannot_create_output,
+     "CALLERS.MEC", Left::old, Left::rebuilt},
+};
+
+void expect_left(const ScratchDir& dir, const char* name, Left left, const std::string& old,
+                 const std::string& rebuilt) {
+  switch (left) {
+    case Left::old:
+      EXPECT_EQ(dir.read(name), old) << name;
+      break;
+    case Left::rebuilt:
+      EXPECT_EQ(dir.read(name), rebuilt) << name;
+      break;
+    case Left::directory:
+      EXPECT_TRUE(is_directory(dir, name)) << name;
+      EXPECT_TRUE(fs::is_empty(dir.file(name))) << name;
+      break;
+  }
+}
+
+class RealFaults : public ::testing::TestWithParam<RealFault> {};
+
+TEST_P(RealFaults, EndWithTheirMessageAndLeaveTheBulletinAndTheDataFileSound) {
+  const RealFault& c = GetParam();
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(prepare(dir));
+  const Snapshot old = snapshot_of(dir);
+  const Snapshot rebuilt = run_without_fault(dir);
+  ASSERT_NO_FATAL_FAILURE(give_to_nobody(dir));
+  ASSERT_NO_FATAL_FAILURE(c.make(dir));
+  ProgramResult result;
+  const bool ran = run_as_nobody(dir, result);
+  fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+  if (!ran) GTEST_SKIP() << "the program cannot be run as user nobody here";
+
+  if (c.message == nullptr) {
+    EXPECT_EQ(result.status, 0) << result.transcript;
+    EXPECT_EQ(panel_text(result.transcript, 3).substr(0, 16), "Job completed in");
+  } else {
+    EXPECT_EQ(result.status, 1) << result.transcript;
+    EXPECT_EQ(panel_text(result.transcript, 3), c.message);
+  }
+  EXPECT_EQ(panel_text(result.transcript, 4), c.file_line);
+  expect_left(dir, "callers.mec", c.bulletin, old.bulletin, rebuilt.bulletin);
+  expect_left(dir, "kestrin.dat", c.data, old.data, rebuilt.data);
+  if (c.data != Left::directory) {
+    EXPECT_EQ(testing::data_file_problem(dir.read("kestrin.dat")), "");
+  }
+  if (c.also != nullptr) c.also(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, RealFaults, ::testing::ValuesIn(real_faults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A disk of 64 KiB of its own, mounted over a directory while it lives.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& path) : path_(path) {
+    fs::create_directory(path);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+  // Fills the disk with one file until only `blocks` blocks are left.
+  void fill_leaving(long blocks) const {
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(path_.c_str(), &disk), 0);
+    const long free_blocks = static_cast<long>(disk.f_bavail);
+    ASSERT_GE(free_blocks, blocks);
+    std::ofstream filler(path_ + "/filler", std::ios::binary);
+    filler << std::string(static_cast<size_t>(free_blocks - blocks) * disk.f_frsize, 'x');
+    filler.close();
+    ASSERT_EQ(::statvfs(path_.c_str(), &disk), 0);
+    ASSERT_EQ(static_cast<long>(disk.f_bavail), blocks) << "the disk did not fill as planned";
+  }
+  void empty_filler() const { fs::remove(path_ + "/filler"); }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+struct FullDisk {
+  const char* name;
+  long blocks_left;
+  const char* message;
+  const char* file_line;
+  Left data;
+};
+
+void PrintTo(const FullDisk& c, std::ostream* out) { *out << c.name; }
+
+const FullDisk full_disks[] = {
+    // Not a block for the first list file.
+    {"FullFromTheStart", 0, msg::config_missing, "KESTRIN.CFG", Left::old},
+    // Room for the three list files, none for the new bulletin, whose
+    // lines reach the disk when it is closed at the end.
+    {"FullWhenTheNewBulletinIsWritten", 3, msg::screen_lines, "DAY.SCR", Left::rebuilt},
+};
+
+class DiskFull : public ::testing::TestWithParam<FullDisk> {};
+
+TEST_P(DiskFull, EndsWithItsMessageAndTheNextRunCompletesOnceThereIsRoom) {
+  const FullDisk& c = GetParam();
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(prepare(dir));
+  const Snapshot old = snapshot_of(dir);
+  const Snapshot rebuilt = run_without_fault(dir);
+  ScratchDir outside;
+  const SmallDisk disk(outside.file("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (" << disk.why() << ")";
+  const std::string place = outside.file("disk");
+  testing::copy_directory(dir.path(), place);
+  ASSERT_NO_FATAL_FAILURE(disk.fill_leaving(c.blocks_left));
+
+  const ProgramResult result = run_in(place);
+  EXPECT_EQ(result.status, 1) << result.transcript;
+  EXPECT_EQ(panel_text(result.transcript, 3), c.message);
+  EXPECT_EQ(panel_text(result.transcript, 4), c.file_line);
+  EXPECT_EQ(read_file(place + "/callers.mec"), old.bulletin);
+  const std::string data = read_file(place + "/kestrin.dat");
+  EXPECT_EQ(testing::data_file_problem(data), "");
+  EXPECT_EQ(data, c.data == Left::old ? old.data : rebuilt.data);
+
+  disk.empty_filler();
+  const ProgramResult next = run_in(place);
+  EXPECT_EQ(next.status, 0) << next.transcript;
+  EXPECT_EQ(panel_text(next.transcript, 3).substr(0, 16), "Job completed in");
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFaults, DiskFull, ::testing::ValuesIn(full_disks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrin

@@ -1,0 +1,227 @@
+#include "core/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "core/configuration.h"
+#include "core/messages.h"
+#include "core/traps.h"
+#include "support/state_run.h"
+
+namespace kestrin {
+namespace {
+
+using testing::record_file_bytes;
+using testing::record_texts;
+
+const char* const today = "03-14-1994";  // TestRun's pinned day
+
+// A run with the list files of three Screen files and two Format files, as
+// the configuration leaves them.
+struct ListedRun {
+  ListedRun() {
+    t.dir.write("scr.(x)", record_file_bytes({"day1.scr", "day2.scr", "day3.scr"}));
+    t.dir.write("for.(x)", record_file_bytes({"fmt1.for", "fmt2.for"}));
+    t.run.screen_count = 3;
+    t.run.format_count = 2;
+    t.run.settings.ou = "bulletin";
+  }
+
+  void store(const std::vector<std::string>& records) {
+    t.dir.write("kestrin.dat", record_file_bytes(records));
+  }
+
+  // load_variables under its trap: the exit status of a stop, -1 otherwise.
+  int load() { return testing::run_step(t.run, load_variables); }
+
+  testing::TestRun t;
+};
+
+TEST(DataFile, FirstRunEverStartsBothRotationsAtTheirFirstFile) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  EXPECT_EQ(f.load(), -1);
+  EXPECT_EQ(t.run.last_run_date, "");
+  EXPECT_EQ(t.run.last_screen_file, "");
+  EXPECT_EQ(t.run.screen_index, " 1");
+  EXPECT_EQ(t.run.format_index, " 1");
+  EXPECT_EQ(t.run.screen_file_name, "day1.scr");
+  EXPECT_EQ(t.run.format_file_name, "fmt1.for");
+  EXPECT_EQ(t.run.totals.ton, 0.0f);
+  EXPECT_EQ(t.run.output_file_name, "bulletin.mec");
+  EXPECT_EQ(t.run.compiled_file_name, "bulletin.bbs");
+  ASSERT_TRUE(t.dir.exists("kestrin.dat"));
+  EXPECT_EQ(t.dir.read("kestrin.dat"), "") << "the missing data file is created empty";
+}
+
+TEST(DataFile, SameDayKeepsTheIndexesAndReadsTheTotals) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  f.store({today, "day2.scr", " 2", " 1", " 12.5", " 3", " 4", " 5", " 6", " 70"});
+  EXPECT_EQ(f.load(), -1);
+  EXPECT_EQ(t.run.last_screen_file, "day2.scr");
+  EXPECT_EQ(t.run.screen_file_name, "day2.scr");
+  EXPECT_EQ(t.run.format_file_name, "fmt1.for");
+  EXPECT_EQ(t.run.totals.tdl, 12.5f);
+  EXPECT_EQ(t.run.totals.tdl_text, " 12.5");
+  EXPECT_EQ(t.run.totals.tul, 3.0f);
+  EXPECT_EQ(t.run.totals.ton, 70.0f);
+}
+
+struct IndexCase {
+  const char* date;  // record 1
+  const char* screen_index;
+  const char* format_index;
+  const char* screen;  // the picked files, or nullptr for "Bad data file specified."
+  const char* format;
+  const char* screen_index_after;
+};
+
+TEST(DataFile, RotationIndexes) {
+  const IndexCase cases[] = {
+      // A new day: each index takes one step and wraps on its own list.
+      {"03-13-1994", " 1", " 1", "day2.scr", "fmt2.for", " 2"},
+      {"03-13-1994", " 2", " 2", "day3.scr", "fmt1.for", " 3"},
+      {"03-13-1994", " 3", "1", "day1.scr", "fmt2.for", "1"},
+      // Any other date is a new day too, also an earlier one.
+      {"03-15-1994", " 1", " 1", "day2.scr", "fmt2.for", " 2"},
+      // One and a half rounds to record 2, two and a half to even.
+      {today, "1.5", " 1", "day2.scr", "fmt1.for", "1.5"},
+      {"03-13-1994", "1.5", " 1", "day2.scr", "fmt2.for", " 2.5"},
+      {"03-13-1994", "0.4", " 1", "day1.scr", "fmt2.for", " 1.4"},
+      // 0, an empty or non-numeric index becomes "1".
+      {today, "0", "", "day1.scr", "fmt1.for", "1"},
+      {today, "abc", " 1", "day1.scr", "fmt1.for", "1"},
+      {today, " 7", " 1", "day1.scr", "fmt1.for", "1"},
+      // An index that rounds to a record number below 1 cannot pick a file.
+      {today, "0.4", " 1", nullptr, nullptr, ""},
+      {today, "-3", " 1", nullptr, nullptr, ""},
+      {today, " 1", "-1", nullptr, nullptr, ""},
+  };
+  for (const IndexCase& c : cases) {
+    ListedRun fresh;
+    fresh.store({c.date, "", c.screen_index, c.format_index});
+    SCOPED_TRACE(std::string(c.date) + " [" + c.screen_index + "] [" + c.format_index + "]");
+    if (c.screen == nullptr) {
+      EXPECT_EQ(fresh.load(), 1);
+      EXPECT_EQ(testing::status_line(fresh.t.console), msg::bad_data_file);
+      EXPECT_EQ(testing::file_line(fresh.t.console), "KESTRIN.DAT");
+      continue;
+    }
+    EXPECT_EQ(fresh.load(), -1);
+    EXPECT_EQ(fresh.t.run.screen_file_name, c.screen);
+    EXPECT_EQ(fresh.t.run.format_file_name, c.format);
+    EXPECT_EQ(fresh.t.run.screen_index, c.screen_index_after);
+  }
+}
+
+TEST(DataFile, WithoutScreenStatementsTheIndexStaysAtOne) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  t.run.screen_count = 0;
+  f.store({"03-13-1994", "", " 1", " 1"});
+  EXPECT_EQ(f.load(), -1);
+  EXPECT_EQ(t.run.screen_index, "1");
+}
+
+TEST(DataFile, FormatFileNamedAfterTheScreenFile) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  const std::pair<const char*, const char*> cases[] = {
+      {"c:\\bbs\\day1.scr", "c:\\bbs\\day1.for"},
+      {"x.scr", "x.for"},
+      {"abcd", ".for"},
+  };
+  for (const auto& [screen, format] : cases) {
+    ListedRun fresh;
+    fresh.t.dir.write("scr.(x)", record_file_bytes({screen}));
+    fresh.t.dir.write("for.(x)", record_file_bytes({"....for"}));
+    EXPECT_EQ(fresh.load(), -1) << screen;
+    EXPECT_EQ(fresh.t.run.format_file_name, format);
+  }
+  // A name too short to lose its ".scr" cannot give one.
+  t.dir.write("scr.(x)", record_file_bytes({"abc"}));
+  t.dir.write("for.(x)", record_file_bytes({"....for"}));
+  EXPECT_EQ(f.load(), 1);
+  EXPECT_EQ(testing::status_line(t.console), msg::bad_data_file);
+}
+
+TEST(DataFile, DataFileThatCannotBeOpenedStopsWithItsName) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  t.run.data_file_name = "nodir\\state.dat";
+  EXPECT_EQ(f.load(), 1);
+  EXPECT_EQ(testing::status_line(t.console), msg::bad_data_file);
+  EXPECT_EQ(testing::file_line(t.console), "NODIR\\STATE.DAT");
+  EXPECT_EQ(t.console.row, 6);
+  EXPECT_EQ(t.console.column, 11);
+}
+
+TEST(DataFile, SaveWritesTheTenRecordsByteForByte) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  t.run.last_run_date = today;
+  t.run.screen_file_name = "day2.scr";
+  t.run.screen_index = " 2";
+  t.run.format_index = "1";
+  t.run.totals.tdl = 12.5f;
+  t.run.totals.tul = 0.25f;
+  t.run.totals.fdl = 3;
+  t.run.totals.ful = 10000000;
+  t.run.totals.tms = -1;
+  t.run.totals.ton = 0;
+  save_variables(t.run);
+  const std::vector<std::string> records = {today,  "day2.scr", " 2",     "1",  " 12.5",
+                                            " .25", " 3",       " 1E+07", "-1", " 0"};
+  EXPECT_EQ(t.dir.read("kestrin.dat"), record_file_bytes(records));
+  EXPECT_EQ(t.run.totals.ful_text, " 1E+07");
+}
+
+TEST(DataFile, SaveOverwritesInPlaceAndNeverShortens) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  // Longer texts and an eleventh record from before stay where they are not
+  // overwritten.
+  const std::string before =
+      record_file_bytes({"an older and longer date text", "old.scr", " 99", " 99", " 1", " 2", " 3",
+                         " 4", " 5", " 6", "eleventh"});
+  t.dir.write("kestrin.dat", before);
+  t.run.last_run_date = today;
+  save_variables(t.run);
+  const std::string after = t.dir.read("kestrin.dat");
+  EXPECT_EQ(after,
+            record_file_bytes({today, "", "", "", " 0", " 0", " 0", " 0", " 0", " 0"}, before));
+  EXPECT_EQ(record_texts(after, 11)[10], "eleventh");
+}
+
+TEST(DataFile, SaveClosesEveryFileOfTheProgram) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  const FileId other = open_record_file(t.files, "scr.(x)");
+  ASSERT_TRUE(is_open(t.files, other));
+  save_variables(t.run);
+  EXPECT_FALSE(is_open(t.files, other));
+}
+
+TEST(DataFile, SavedVariablesLoadBackOnTheSameDay) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  t.run.last_run_date = today;
+  t.run.screen_file_name = "day3.scr";
+  t.run.screen_index = " 3";
+  t.run.format_index = " 2";
+  t.run.totals.tms = 7;
+  save_variables(t.run);
+
+  auto next = testing::next_run(t);
+  next->screen_count = 3;
+  next->format_count = 2;
+  EXPECT_EQ(testing::run_step(*next, load_variables), -1);
+  EXPECT_EQ(next->last_screen_file, "day3.scr");
+  EXPECT_EQ(next->screen_file_name, "day3.scr");
+  EXPECT_EQ(next->format_file_name, "fmt2.for");
+  EXPECT_EQ(next->totals.tms, 7.0f);
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -1,0 +1,137 @@
+#include "core/reset.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/error.h"
+#include "core/messages.h"
+#include "app/run_sequence.h"
+#include "support/state_run.h"
+
+namespace kestrin {
+namespace {
+
+using testing::record_file_bytes;
+
+const std::vector<std::string> reset_records = {"03-14-1994", "",   "",   "",   " 0",
+                                                " 0",         " 0", " 0", " 0", " 0"};
+
+// An installation in the middle of a day: bulletin, compiled bulletin,
+// control file and log in place, the data file full.
+struct ResetRun {
+  explicit ResetRun(const testing::Installation& setup = {}) {
+    testing::install(t.dir, setup);
+    t.dir.write("state.DAT", data_before);
+    t.dir.write("bulletin.mec", "old entries\r\n");
+    t.dir.write("bulletin.bbs", "compiled");
+    t.dir.write("ctl.txt", testing::crlf_lines({"2400", "0"}));
+    t.dir.write("max.log", log_before);
+  }
+
+  int reset() {
+    t.run.reset_requested = true;
+    return testing::run_to_date_text(t.run);
+  }
+
+  void expect_reset_report() {
+    EXPECT_EQ(testing::status_line(t.console), msg::all_reset);
+    EXPECT_EQ(testing::file_line(t.console), "KESTRIN.CFG");
+    EXPECT_EQ(t.console.row, 6);
+    EXPECT_EQ(t.console.column, 1);
+  }
+
+  const std::string data_before = record_file_bytes(
+      {"03-13-1994", "day2.scr", " 2", " 2", " 120", " 30", " 4", " 1", " 9", " 95", "extra"});
+  const std::string log_before = "+ 13 Mar 18:00:01 MAX  Begin, v2.01\r\n";
+  testing::TestRun t;
+};
+
+TEST(Reset, ClearsTheVariablesAndRemovesTheBulletin) {
+  ResetRun r;
+  EXPECT_EQ(run_program(r.t.run, {"-reset"}), 0);
+  r.expect_reset_report();
+  EXPECT_EQ(r.t.dir.read("state.DAT"), record_file_bytes(reset_records, r.data_before));
+  EXPECT_FALSE(r.t.dir.exists("bulletin.mec"));
+  ASSERT_TRUE(r.t.dir.exists("bulletin.bbs"));
+  EXPECT_EQ(r.t.dir.read("bulletin.bbs"), "");
+  EXPECT_FALSE(r.t.dir.exists("ctl.txt"));
+  EXPECT_EQ(r.t.dir.read("max.log"), r.log_before) << "the log is only read";
+  EXPECT_TRUE(r.t.dir.exists("scr.(x)")) << "the list files are left as they are";
+  EXPECT_TRUE(r.t.dir.exists("for.(x)"));
+  EXPECT_TRUE(r.t.dir.exists("exc.(x)"));
+}
+
+TEST(Reset, CompletesWhenFilesAreMissing) {
+  struct Case {
+    const char* what;
+    testing::Installation setup;
+    bool bulletin_there;
+  };
+  testing::Installation no_control_file;
+  no_control_file.cf = "";
+  testing::Installation new_log;
+  new_log.lg = "logs\\new.log";
+  const Case cases[] = {
+      {"a configuration without a control file name", no_control_file, true},
+      {"no bulletin and no control file", {}, false},
+      {"a log file not yet written, in an existing directory", new_log, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRun r(c.setup);
+    std::filesystem::remove(r.t.dir.file("ctl.txt"));
+    if (!c.bulletin_there) std::filesystem::remove(r.t.dir.file("bulletin.mec"));
+    std::filesystem::create_directory(r.t.dir.file("logs"));
+    EXPECT_EQ(r.reset(), 0);
+    r.expect_reset_report();
+    EXPECT_EQ(r.t.dir.read("state.DAT"), record_file_bytes(reset_records, r.data_before));
+    EXPECT_FALSE(r.t.dir.exists("bulletin.mec"));
+    EXPECT_EQ(r.t.dir.read("bulletin.bbs"), "");
+    EXPECT_FALSE(r.t.dir.exists("ctl.txt"));
+    if (c.setup.lg == new_log.lg) {
+      // The binary open creates the missing log empty.
+      ASSERT_TRUE(r.t.dir.exists("logs/new.log"));
+      EXPECT_EQ(r.t.dir.read("logs/new.log"), "");
+    }
+  }
+}
+
+TEST(Reset, LogInAMissingDirectoryStopsBeforeAnythingIsReset) {
+  testing::Installation setup;
+  setup.lg = "nodir\\max.log";
+  ResetRun r(setup);
+  EXPECT_EQ(r.reset(), 1);
+  EXPECT_EQ(testing::status_line(r.t.console), msg::log_missing);
+  EXPECT_EQ(testing::file_line(r.t.console), "NODIR\\MAX.LOG");
+  EXPECT_EQ(r.t.console.row, 6);
+  EXPECT_EQ(r.t.console.column, 11);
+  EXPECT_EQ(r.t.dir.read("state.DAT"), r.data_before);
+  EXPECT_EQ(r.t.dir.read("bulletin.mec"), "old entries\r\n");
+  EXPECT_TRUE(r.t.dir.exists("ctl.txt"));
+}
+
+TEST(Reset, DataFileThatCannotBeWrittenStopsWithTheLogMessage) {
+  ResetRun r;
+  r.t.files.fault = [](FileOp op, const std::string& path) {
+    return op == FileOp::write && path.ends_with("state.DAT") ? err::disk_full : 0;
+  };
+  EXPECT_EQ(r.reset(), 1);
+  EXPECT_EQ(testing::status_line(r.t.console), msg::log_missing);
+  EXPECT_EQ(testing::file_line(r.t.console), "MAX.LOG");
+  EXPECT_TRUE(r.t.dir.exists("bulletin.mec"));
+}
+
+TEST(Reset, AFailingRemovalStepIsPassedOver) {
+  ResetRun r;
+  r.t.files.fault = [](FileOp op, const std::string& path) {
+    return op == FileOp::remove && path.ends_with("bulletin.mec") ? err::path_file_access_error : 0;
+  };
+  EXPECT_EQ(r.reset(), 0);
+  r.expect_reset_report();
+  EXPECT_EQ(r.t.dir.read("bulletin.mec"), "") << "emptied, then not deleted";
+  EXPECT_FALSE(r.t.dir.exists("ctl.txt")) << "the step after the failure still ran";
+}
+
+}  // namespace
+}  // namespace kestrin
