@@ -218,7 +218,9 @@ TEST_F(Files, DiskThatFillsUpInTheMiddleOfAWriteGetsWhatLandedBack) {
   for (int i = 0; i < 3; ++i) write_line(files, out, line);  // fills the buffer
   write_line(files, out, "last");
   EXPECT_EQ(error_of([&] { close(files, out); }), err::disk_full);
-  EXPECT_EQ(dir.read("out.txt"), testing::crlf_lines({line, line, line}));
+  const std::string left = dir.read("out.txt");
+  EXPECT_EQ(left.size(), 90006u);
+  EXPECT_TRUE(left == testing::crlf_lines({line, line, line}));
 
   const std::vector<Asked> expected = {
       {"rec.dat", 0, 5}, {"rec.dat", 128, 5}, {"out.txt", 0, 90006}, {"out.txt", 90006, 6}};
