@@ -63,7 +63,8 @@ void rename_or_fail(const RenameNames& names) {
 
 // The new file's bytes reach the disk before it takes the old one's name,
 // so that a power cut cannot leave an empty file under that name.
-void sync_file(const std::string& path) {
+void sync_file(FileTable& files, const std::string& path) {
+  ask_fault(files, FileOp::sync, path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail_with_errno(errno);
   const int synced = ::fsync(fd);
@@ -74,9 +75,10 @@ void sync_file(const std::string& path) {
 
 // The rename itself made durable; it has happened either way, so a failure
 // here is not one of the replacement.
-void sync_directory_of(const std::string& path) {
+void sync_directory_of(FileTable& files, const std::string& path) {
   const auto slash = path.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (files.fault && files.fault(FileOp::sync, directory) != 0) return;
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -113,9 +115,9 @@ void rename_file(FileTable& files, const Text& old_name, const Text& new_name) {
 // rename(2) puts the new file in the place of the old one in one step.
 void replace_file(FileTable& files, const Text& old_name, const Text& new_name) {
   const RenameNames names = rename_names(files, old_name, new_name);
-  sync_file(names.from.path);
+  sync_file(files, names.from.path);
   rename_or_fail(names);
-  sync_directory_of(names.to.path);
+  sync_directory_of(files, names.to.path);
 }
 
 }  // namespace kestrin

@@ -73,7 +73,7 @@ OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
 // The descriptor is given up in every case.
 int finish_file(FileTable& files, OpenFile& file) {
   int error = files.fault ? files.fault(FileOp::close, file.path) : 0;
-  if (error == 0 && file.kind == FileKind::text_output) error = flush_text_output(file);
+  if (error == 0 && file.kind == FileKind::text_output) error = flush_text_output(file, files.room);
   if (::close(file.fd) != 0 && error == 0 && errno != EINTR) error = error_number_of_errno(errno);
   file.fd = -1;
   return error;

@@ -9,12 +9,19 @@
 // that touches the file system and may answer an error number, which the
 // operation then fails with as if the system had refused it (0 lets the
 // operation go on). Tests use it to reach every trap's path, or to end the
-// process at the k-th operation. It is asked once per call: open for every
-// opening, read for read_line, read_record_text and read_block, write for
-// write_line and write_record_text, close for each file closed (a refusal
-// stands for a failed flush), remove once per delete_files, rename with the
-// old name, length for file_length; positioning and at_end are not asked.
-// The path is the DOS name when the name does not resolve.
+// process at the k-th operation as a crash or a power cut would. It is asked
+// once per call: open for every opening, read for read_line,
+// read_record_text and read_block, write for write_line and
+// write_record_text, close for each file closed (a refusal stands for a
+// failed flush), remove once per delete_files, rename with the old name,
+// length for file_length, sync before each fsync with the path of the file
+// or of its directory; positioning and at_end are not asked. The path is the
+// DOS name when the name does not resolve.
+//
+// FileTable::room, when set, is asked before the bytes of a write go to the
+// disk and answers how many of them the disk takes; fewer than all stands
+// for a disk that fills up in the middle of the write: those bytes land and
+// the write is refused as full.
 #pragma once
 
 #include <functional>
@@ -25,10 +32,13 @@
 
 namespace kestrin {
 
-enum class FileOp { open, read, write, close, remove, rename, length };
+enum class FileOp { open, read, write, close, remove, rename, length, sync };
 
 // Called with the operation and the POSIX path it concerns.
 using FaultHook = std::function<int(FileOp op, const std::string& path)>;
+
+// Called with the file's POSIX path and the write's offset and size.
+using RoomHook = std::function<long(const std::string& path, long offset, long size)>;
 
 using FileId = int;
 constexpr FileId no_file = -1;
@@ -40,6 +50,7 @@ struct FileTable {
   FileTable& operator=(const FileTable&) = delete;
 
   FaultHook fault;
+  RoomHook room;
 
   struct Impl;
   std::unique_ptr<Impl> impl;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "common/error.h"
 #include "common/file_names.h"
 #include "common/text_output.h"
@@ -10,10 +12,10 @@
 namespace kestrin {
 
 // The end of the table can report nothing: lines still pending are written
-// as far as the disk takes them.
+// as far as the disk takes them, without asking the seams.
 FileTable::Impl::~Impl() {
   for (auto& [id, file] : open) {
-    if (file.kind == FileKind::text_output) flush_text_output(file);
+    if (file.kind == FileKind::text_output) flush_text_output(file, {});
     ::close(file.fd);
   }
 }
@@ -34,6 +36,13 @@ void ask_fault(FileTable& files, FileOp op, const std::string& path) {
   if (!files.fault) return;
   const int number = files.fault(op, path);
   if (number != 0) fail(number);
+}
+
+std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offset,
+                          std::size_t size) {
+  if (!room) return size;
+  const long taken = room(file.path, static_cast<long>(offset), static_cast<long>(size));
+  return static_cast<std::size_t>(std::clamp(taken, 0L, static_cast<long>(size)));
 }
 
 void fail_with_errno(int e) { fail(error_number_of_errno(e)); }

@@ -1,8 +1,8 @@
 // What the file table keeps for each open file, shared by the units that
 // implement files.h (opening and closing, text input, text output, record
 // files and binary access, the file services): the entry of a file id,
-// the kind check of a transfer, the question to the fault seam, and the
-// test whether a file is open in the program.
+// the kind check of a transfer, the questions to the seams, and the test
+// whether a file is open in the program.
 #pragma once
 
 #include <sys/types.h>
@@ -61,6 +61,11 @@ OpenFile& transfer_file(FileTable& files, FileId f, FileKind kind);
 
 // Fails with the seam's answer when it refuses the operation.
 void ask_fault(FileTable& files, FileOp op, const std::string& path);
+
+// How many of the `size` bytes of a write at `offset` the disk takes: all of
+// them unless the room seam says it fills up first.
+std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offset,
+                          std::size_t size);
 
 [[noreturn]] void fail_with_errno(int e);
 

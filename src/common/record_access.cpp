@@ -26,11 +26,13 @@ int read_at(int fd, char* data, std::size_t n, off_t offset, std::size_t& got) {
   return 0;
 }
 
-int write_at(int fd, const std::string& bytes, off_t offset) {
+// Only the first `lands` bytes reach the disk; a write of nothing after them
+// stands for the full disk.
+int write_at(int fd, const std::string& bytes, off_t offset, std::size_t lands) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t w =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        ::pwrite(fd, bytes.data() + done, lands - done, offset + static_cast<off_t>(done));
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return errno;
     if (w == 0) return ENOSPC;
@@ -67,7 +69,8 @@ void write_record_text(FileTable& files, FileId f, const Text& t) {
   std::string bytes{static_cast<char>(length & 0xff), static_cast<char>(length >> 8)};
   bytes += t;
   const long before = length_of_file(file.fd);
-  const int e = write_at(file.fd, bytes, offset);
+  const int e =
+      write_at(file.fd, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
   if (e != 0) {
     // What a refused write added is taken away again.
     if (length_of_file(file.fd) > before) {

@@ -9,11 +9,13 @@
 
 namespace kestrin {
 
-int flush_text_output(OpenFile& file) {
+int flush_text_output(OpenFile& file, const RoomHook& room) {
   TextOutput& out = file.output;
+  const std::size_t lands = bytes_landing(room, file, out.committed, out.pending.size());
   std::size_t written = 0;
   while (written < out.pending.size()) {
-    const ssize_t n = ::write(file.fd, out.pending.data() + written, out.pending.size() - written);
+    // Once what lands is written, a write of nothing stands for the full disk.
+    const ssize_t n = ::write(file.fd, out.pending.data() + written, lands - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int e = n < 0 ? errno : ENOSPC;
@@ -38,7 +40,7 @@ void write_line(FileTable& files, FileId f, const Text& t) {
   out.pending += t;
   out.pending += "\r\n";
   if (out.pending.size() < text_buffer_size) return;
-  const int error = flush_text_output(file);
+  const int error = flush_text_output(file, files.room);
   if (error != 0) {
     out.pending.resize(before);
     fail(error);

@@ -161,6 +161,7 @@ TEST_F(Files, SeamIsAskedWithTheOperationAndThePosixPath) {
       {FileOp::open, "rec.dat"},       {FileOp::write, "rec.dat"},
       {FileOp::read, "rec.dat"},       {FileOp::close, "rec.dat"},
       {FileOp::rename, "bbs/OUT.TXT"}, {FileOp::rename, "bbs/new.txt"},
+      {FileOp::sync, "bbs/new.txt"},   {FileOp::sync, "bbs/"},
       {FileOp::remove, "bbs/*.LOG"},   {FileOp::open, "NODIR\\X.TXT"},
   };
   EXPECT_EQ(asked, expected);
@@ -189,6 +190,41 @@ TEST_F(Files, SeamCanEndTheProcessAtTheKthOperation) {
   const std::string bytes = dir.read("rec.dat");
   EXPECT_EQ(bytes.size(), 128u + 5u);
   EXPECT_EQ(bytes.substr(128), std::string("\x03\x00two", 5));
+}
+
+// The disk takes all but the last byte of the second write it is asked
+// about: what landed is taken back, earlier writes stay, and the room seam
+// sees each write's file, offset and size.
+TEST_F(Files, DiskThatFillsUpInTheMiddleOfAWriteGetsWhatLandedBack) {
+  struct Asked {
+    std::string path;
+    long offset, size;
+    bool operator==(const Asked&) const = default;
+  };
+  std::vector<Asked> asked;
+  files.room = [&](const std::string& path, long offset, long size) {
+    asked.push_back({path, offset, size});
+    return asked.size() % 2 == 0 ? size - 1 : size;
+  };
+
+  const FileId rec = open_record_file(files, "rec.dat");
+  write_record_text(files, rec, "one");
+  EXPECT_EQ(error_of([&] { write_record_text(files, rec, "two"); }), err::disk_full);
+  close(files, rec);
+  EXPECT_EQ(dir.read("rec.dat"), std::string("\x03\x00one", 5));
+
+  const FileId out = open_text_output(files, "out.txt");
+  const std::string line(30000, 'x');
+  for (int i = 0; i < 3; ++i) write_line(files, out, line);  // fills the buffer
+  write_line(files, out, "last");
+  EXPECT_EQ(error_of([&] { close(files, out); }), err::disk_full);
+  const std::string left = dir.read("out.txt");
+  EXPECT_EQ(left.size(), 90006u);
+  EXPECT_TRUE(left == testing::crlf_lines({line, line, line}));
+
+  const std::vector<Asked> expected = {
+      {"rec.dat", 0, 5}, {"rec.dat", 128, 5}, {"out.txt", 0, 90006}, {"out.txt", 90006, 6}};
+  EXPECT_EQ(asked, expected);
 }
 
 TEST_F(Files, NoHandleLeftFailsWith67) {

@@ -28,6 +28,8 @@ const char* name_of(FileOp op) {
       return "rename";
     case FileOp::length:
       return "length";
+    case FileOp::sync:
+      return "sync";
   }
   return "?";
 }

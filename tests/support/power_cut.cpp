@@ -1,0 +1,89 @@
+#include "support/power_cut.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace kestrin::testing {
+
+namespace {
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool same_directory(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::is_directory(a, error) && std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+PowerCutModel::PowerCutModel(std::string directory) : directory_(std::move(directory)) {
+  durable_entries_ = entries_now();
+  for (const auto& [name, key] : durable_entries_) {
+    durable_bytes_[key] = bytes_of(directory_ + "/" + name);
+  }
+}
+
+std::map<std::string, PowerCutModel::FileKey> PowerCutModel::entries_now() {
+  std::map<std::string, FileKey> entries;
+  std::map<ino_t, FileKey> live;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // An inode not seen at the last look is a new file, even when the
+    // number is one a removed file had.
+    const auto known = live_.find(st.st_ino);
+    const FileKey key = known != live_.end() ? known->second : next_key_++;
+    live[st.st_ino] = key;
+    entries[entry.path().filename().string()] = key;
+  }
+  live_ = std::move(live);
+  return entries;
+}
+
+void PowerCutModel::observe(FileOp op, const std::string& path) {
+  const std::map<std::string, FileKey> entries = entries_now();
+  if (op != FileOp::sync) return;
+  if (same_directory(path, directory_)) {
+    durable_entries_ = entries;
+    return;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  const auto known = live_.find(st.st_ino);
+  if (known != live_.end()) durable_bytes_[known->second] = bytes_of(path);
+}
+
+void PowerCutModel::cut() {
+  for (const auto& [name, key] : entries_now()) {
+    if (durable_entries_.count(name) == 0) std::filesystem::remove(directory_ + "/" + name);
+  }
+  for (const auto& [name, key] : durable_entries_) {
+    const auto synced = durable_bytes_.find(key);
+    const std::string bytes = synced != durable_bytes_.end() ? synced->second : "";
+    const std::string path = directory_ + "/" + name;
+    if (std::filesystem::exists(path) && bytes_of(path) == bytes) continue;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+}
+
+FaultHook power_cut_before_operation(std::shared_ptr<PowerCutModel> model, int k, int status) {
+  auto count = std::make_shared<int>(0);
+  return [=](FileOp op, const std::string& path) {
+    if (++*count == k) {
+      model->cut();
+      ::_exit(status);
+    }
+    model->observe(op, path);
+    return 0;
+  };
+}
+
+}  // namespace kestrin::testing
