@@ -3,10 +3,11 @@
 
 #include <cstdlib>
 
+#include "app/run_record.h"
+#include "app/run_sequence.h"
 #include "common/console.h"
 #include "common/files.h"
 #include "common/services.h"
-#include "app/run_sequence.h"
 
 int main(int argc, char** argv) {
   using namespace kestrin;
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
   FileTable files;
   const char* comspec = std::getenv("COMSPEC");
   Run run(console, files, system_clock(), comspec != nullptr ? comspec : "");
-  const int status = run_program(run, std::vector<std::string>(argv + 1, argv + argc));
-  finish_console(console, STDOUT_FILENO);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  begin_record(console, record_heading(run.clock(), "kestrin", arguments));
+  const int status = run_program(run, arguments);
+  finish_console(console);
   return status;
 }
