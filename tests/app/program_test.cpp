@@ -37,15 +37,16 @@ TEST(Program, HelpTextTranscriptAndStatus0) {
   const auto result = run_program_binary(ProgramRun{dir.path(), {"/?"}, {"LANG=C", "LC_ALL=C"}, ""});
   EXPECT_EQ(result.status, 0);
   const auto lines = lines_of(result.transcript);
-  ASSERT_EQ(lines.size(), 14u);
+  ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(lines[0], frame_top);
   EXPECT_EQ(lines[1].substr(0, 16), "| KESTRIN 1.0 - ");
   EXPECT_EQ(panel_text(lines[2]), "Help screen.");
   EXPECT_EQ(lines[3], "| FILE:" + std::string(72, ' ') + "|");
   EXPECT_EQ(lines[4], frame_bottom);
   EXPECT_EQ(lines[5], "");
-  EXPECT_EQ(lines[6], "Syntax: KESTRIN.EXE [-RESET] [configfile]");
+  EXPECT_EQ(lines[6], "Syntax: kestrin [-RESET] [configfile]");
   EXPECT_EQ(lines[13], "                       reset.");
+  EXPECT_EQ(lines[21], "             2  an unknown option");
   EXPECT_FALSE(dir.exists("kestrin.lck")) << "the help text touches no file";
 }
 
