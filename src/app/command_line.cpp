@@ -1,5 +1,11 @@
 #include "app/command_line.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
 #include "core/messages.h"
 #include "core/panel.h"
 #include "core/traps.h"
@@ -8,8 +14,11 @@ namespace kestrin {
 
 namespace {
 
+const char* const version = KESTRIN_VERSION;
+
+// After the first line, which names the program as called; it fits below
+// the panel without scrolling it.
 const char* const help_lines[] = {
-    "Syntax: KESTRIN.EXE [-RESET] [configfile]",
     "",
     "        [configfile] = name of configuration file",
     "                       default is KESTRIN.CFG",
@@ -17,20 +26,81 @@ const char* const help_lines[] = {
     "                       Enter the path and file name of",
     "                       the config file to use for the",
     "                       reset.",
+    "        -h, --help     show this text (so do /?, -? and ?)",
+    "        --version      show the version",
+    "",
+    "Exit status: 0  a completed run or reset, this text, and the ends that",
+    "                list nobody by design (no user, all users excluded,",
+    "                privilege level)",
+    "             1  every other stop message, an unexpected error",
+    "             2  an unknown option",
 };
 
 const Text reset_word = "-RESET";
 
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+Text usage_line(const Text& program_name) {
+  return "usage: " + program_name + " [-h | --help | --version] [-RESET] [configfile]\n";
+}
+
 }  // namespace
+
+Option first_option(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "-h" || argument == "--help") return {OptionKind::help, argument};
+    if (argument == "--version") return {OptionKind::version, argument};
+    if (argument.rfind("--", 0) == 0) return {OptionKind::unknown, argument};
+  }
+  return {};
+}
+
+Text program_name_of(const char* argv0) {
+  const Text called = argv0 != nullptr ? argv0 : "";
+  const Text name = called.substr(called.find_last_of('/') + 1);
+  return name.empty() ? Text("kestrin") : name;
+}
+
+int answer_early_option(const std::vector<std::string>& arguments, const Text& program_name,
+                        int out_fd, int err_fd) {
+  const Option option = first_option(arguments);
+  if (option.kind == OptionKind::version) {
+    if (write_all(out_fd, "kestrin " + Text(version) + "\n")) return 0;
+    // A version that did not arrive is no success for a script that asked.
+    write_all(err_fd, program_name + ": cannot write to standard output: " +
+                          std::strerror(errno) + "\n");
+    return 1;
+  }
+  if (option.kind == OptionKind::unknown) {
+    write_all(err_fd, program_name + ": unknown option '" + option.word + "'\n" +
+                          usage_line(program_name));
+    return 2;
+  }
+  return -1;
+}
 
 bool is_help_request(const Text& command_line) {
   return command_line == "/?" || command_line == "-?" || command_line == "?";
+}
+
+bool asks_for_help(const std::vector<std::string>& arguments) {
+  return first_option(arguments).kind == OptionKind::help;
 }
 
 void show_help(Run& run) {
   show_status(run.console, msg::help_screen);
   set_colour(run.console, 15, 0);
   locate(run.console, run.panel_bottom_row + 1, 1);
+  put_text(run.console, "Syntax: " + run.program_name + " [-RESET] [configfile]");
+  put_line_break(run.console);
   for (const char* line : help_lines) {
     put_text(run.console, line);
     put_line_break(run.console);

@@ -1,12 +1,36 @@
-// The command line: the help request, "-RESET" and the configuration file.
+// The command line: the options of a Linux tool (-h, --help, --version),
+// the DOS-style help request, "-RESET" and the configuration file.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "core/run_state.h"
 
 namespace kestrin {
 
+enum class OptionKind { none, help, version, unknown };
+
+// The first argument that is "-h" or begins with "--", and what it asks.
+struct Option {
+  OptionKind kind = OptionKind::none;
+  Text word;
+};
+Option first_option(const std::vector<std::string>& arguments);
+
+// The program's name as it was called: the last part of argv[0].
+Text program_name_of(const char* argv0);
+
+// --version and an unknown option are answered before any run begins
+// (nothing is drawn and no file touched): the version on out_fd and 0, or
+// a usage line on err_fd and 2. -1 when a run follows.
+int answer_early_option(const std::vector<std::string>& arguments, const Text& program_name,
+                        int out_fd, int err_fd);
+
 // Exactly "/?", "-?" or "?", nothing around it.
 bool is_help_request(const Text& command_line);
+// -h or --help.
+bool asks_for_help(const std::vector<std::string>& arguments);
 // Writes the help text below the panel and ends the run.
 [[noreturn]] void show_help(Run& run);
 // Sets the defaults, the reset request and config_file_name.

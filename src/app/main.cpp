@@ -3,18 +3,28 @@
 
 #include <cstdlib>
 
+#include "app/command_line.h"
+#include "app/run_record.h"
+#include "app/run_sequence.h"
 #include "common/console.h"
 #include "common/files.h"
 #include "common/services.h"
-#include "app/run_sequence.h"
 
 int main(int argc, char** argv) {
   using namespace kestrin;
+  const Text program_name = program_name_of(argc > 0 ? argv[0] : nullptr);
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Decided before anything is drawn, locked or touched.
+  const int answered = answer_early_option(arguments, program_name, STDOUT_FILENO, STDERR_FILENO);
+  if (answered >= 0) return answered;
+
   Console console = process_console();
   FileTable files;
   const char* comspec = std::getenv("COMSPEC");
   Run run(console, files, system_clock(), comspec != nullptr ? comspec : "");
-  const int status = run_program(run, std::vector<std::string>(argv + 1, argv + argc));
-  finish_console(console, STDOUT_FILENO);
+  run.program_name = program_name;
+  begin_record(console, record_heading(run.clock(), program_name, arguments));
+  const int status = run_program(run, arguments);
+  finish_console(console);
   return status;
 }

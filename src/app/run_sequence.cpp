@@ -51,7 +51,7 @@ void run_phases(Run& run, const std::vector<std::string>& arguments) {
   start_run(run);
   const Text command_line = command_line_text(arguments);
   run.step = 2;
-  if (is_help_request(command_line)) show_help(run);
+  if (is_help_request(command_line) || asks_for_help(arguments)) show_help(run);
   run.step = 3;
   apply_command_line(run, command_line);
   lock_directory(run);

@@ -55,4 +55,14 @@ std::string cp437_to_utf8(unsigned char b) {
   return {byte(0xE0 | (u >> 12)), byte(0x80 | ((u >> 6) & 0x3F)), byte(0x80 | (u & 0x3F))};
 }
 
+char cp437_to_ascii(unsigned char b) {
+  if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
+  if (b == 0x00) return ' ';
+  // 0xB3 to 0xDA are the single and double line drawing characters.
+  if (b == 0xB3 || b == 0xBA) return '|';
+  if (b == 0xC4 || b == 0xCD) return '-';
+  if (b > 0xB3 && b <= 0xDA) return '+';
+  return '?';
+}
+
 }  // namespace kestrin

@@ -34,27 +34,37 @@ void mirror(const Console& c, std::string_view bytes) {
   if (c.live_fd >= 0) write_all(c.live_fd, bytes);
 }
 
-// A byte the terminal would obey rather than show.
-bool is_terminal_control(unsigned char b) { return b < 0x20 || (b >= 0x7F && b < 0xA0); }
-
-// How one cell byte goes out: as its Unicode glyph on a UTF-8 terminal or
-// transcript, else as itself; a live terminal of another character set gets
-// "?" for control bytes so that data cannot move its cursor or send it
-// sequences.
+// How one cell byte goes out: as its Unicode glyph in a UTF-8 locale, else
+// in its ASCII form. Neither has control bytes, so data cannot move a
+// terminal's cursor or put sequences into a record.
 std::string shown(const Console& c, unsigned char b) {
   if (c.utf8) return cp437_to_utf8(b);
-  if (c.live_fd >= 0 && is_terminal_control(b)) return "?";
-  return std::string(1, static_cast<char>(b));
+  return std::string(1, cp437_to_ascii(b));
+}
+
+std::string shown(const Console& c, const Text& t) {
+  std::string out;
+  for (char ch : t) out += shown(c, static_cast<unsigned char>(ch));
+  return out;
+}
+
+// With NO_COLOR the terminal is never sent a colour.
+std::string colour_of(const Console& c) { return c.colours ? vt::colour(c.fg, c.bg) : ""; }
+
+void record(const Console& c, std::string_view bytes) {
+  if (c.record_fd >= 0) write_all(c.record_fd, bytes);
 }
 
 Cell blank(const Console& c) {
   return Cell{' ', static_cast<unsigned char>(c.fg), static_cast<unsigned char>(c.bg)};
 }
 
+// The row that leaves the screen is kept in the record.
 void scroll_up(Console& c, std::string& out) {
-  for (int r = 1; r < screen_rows; ++r) c.cells[r - 1] = c.cells[r];
+  record(c, shown(c, row_text(c, c.scroll_top)) + "\n");
+  for (int r = c.scroll_top; r < screen_rows; ++r) c.cells[r - 1] = c.cells[r];
   c.cells[screen_rows - 1].fill(blank(c));
-  out += vt::colour(c.fg, c.bg) + vt::scroll_up(screen_rows);
+  out += colour_of(c) + vt::scroll_up(c.scroll_top, screen_rows);
 }
 
 void next_row(Console& c, std::string& out) {
@@ -93,36 +103,93 @@ void carriage_return(Console& c, std::string& out) {
   out += "\r";
 }
 
-// The character set of the user's locale, read without leaving the locale
-// switched: the rest of the program treats bytes the same in every locale.
-bool locale_is_utf8() {
+bool is_set(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+bool name_says_utf8(std::string name) {
+  for (char& ch : name) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+}
+
+// A name that says UTF-8 decides, installed or not (cron's locale is often
+// one that is not); any other name decides by the character set installed
+// for it. The locale is not left switched: the rest of the program treats
+// bytes the same in every locale.
+bool locale_is_utf8(const Environment& environment) {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = environment(variable);
+    if (is_set(name)) break;
+  }
+  if (!is_set(name)) return false;
+  if (name_says_utf8(name)) return true;
   const char* previous = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = previous != nullptr ? previous : "C";
   bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+  if (std::setlocale(LC_CTYPE, name) != nullptr) {
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   }
   std::setlocale(LC_CTYPE, saved.c_str());
   return utf8;
 }
 
+// Where the cursor goes at the end: column 1 below the last row written,
+// whatever the model's cursor says, so that the shell's prompt overwrites
+// nothing.
+std::string cursor_after_last_row(const Console& c) {
+  int last = 0;
+  for (int r = 1; r <= screen_rows; ++r) {
+    if (!row_text(c, r).empty()) last = r;
+  }
+  // A line feed on the last row scrolls the whole terminal, as the shell does.
+  return last == 0 ? vt::cursor_to(1, 1) : vt::cursor_to(last, 1) + "\n";
+}
+
 }  // namespace
 
-Console process_console() {
+Console console_for(int out_fd, int in_fd, const Environment& environment) {
   Console c;
-  if (isatty(STDOUT_FILENO)) c.live_fd = STDOUT_FILENO;
-  if (isatty(STDIN_FILENO)) c.key_fd = STDIN_FILENO;
-  c.utf8 = locale_is_utf8();
-  if (c.live_fd >= 0) guard_terminal(c.live_fd);
+  c.utf8 = locale_is_utf8(environment);
+  const char* term = environment("TERM");
+  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+  if (isatty(out_fd) && !dumb) {
+    c.live_fd = out_fd;
+    if (isatty(in_fd)) c.key_fd = in_fd;
+    c.colours = !is_set(environment("NO_COLOR"));
+  } else {
+    c.record_fd = out_fd;
+  }
   return c;
 }
+
+Console process_console() {
+  const Environment environment = [](const char* name) { return std::getenv(name); };
+  Console c = console_for(STDOUT_FILENO, STDIN_FILENO, environment);
+  if (c.live_fd >= 0) guard_terminal(c.live_fd, vt::restore(c.colours));
+  return c;
+}
+
+// Bytes from outside the screen (the command line): control bytes become
+// "?", and so does every byte outside ASCII unless the locale is UTF-8.
+void begin_record(Console& c, const Text& heading) {
+  std::string line;
+  for (char ch : heading) {
+    const auto b = static_cast<unsigned char>(ch);
+    const bool plain = b >= 0x20 && b != 0x7F && (b < 0x80 || c.utf8);
+    line += plain ? ch : '?';
+  }
+  record(c, line + "\n");
+}
+
+void set_scroll_region(Console& c, int top) { c.scroll_top = top; }
 
 void clear_screen(Console& c) {
   for (auto& row : c.cells) row.fill(blank(c));
   c.row = 1;
   c.column = 1;
   c.pending_wrap = false;
-  mirror(c, vt::colour(c.fg, c.bg) + vt::clear());
+  mirror(c, colour_of(c) + vt::clear());
 }
 
 void locate(Console& c, int row, int column) {
@@ -138,7 +205,7 @@ void locate(Console& c, int row, int column) {
 void set_colour(Console& c, int fg, int bg) {
   c.fg = fg & 15;
   c.bg = bg & 15;
-  mirror(c, vt::colour(c.fg, c.bg));
+  mirror(c, colour_of(c));
 }
 
 void hide_cursor(Console& c) {
@@ -150,7 +217,7 @@ void put_text(Console& c, const Text& t) {
   if (t.empty()) return;
   // Each text carries its colour, so a terminal that something else put out
   // of step is right again with the next text.
-  std::string out = vt::colour(c.fg, c.bg);
+  std::string out = colour_of(c);
   for (char ch : t) put_cell(c, static_cast<unsigned char>(ch), out);
   mirror(c, out);
 }
@@ -163,7 +230,7 @@ void put_line_break(Console& c) {
 
 void put_child_output(Console& c, std::string_view bytes) {
   if (bytes.empty()) return;
-  std::string out = vt::colour(c.fg, c.bg);
+  std::string out = colour_of(c);
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     if (b == '\n') {
@@ -200,9 +267,9 @@ Text transcript(const Console& c) {
   return text;
 }
 
-void finish_console(Console& c, int out_fd) {
+void finish_console(Console& c) {
   if (c.live_fd >= 0) {
-    mirror(c, vt::restore());
+    mirror(c, cursor_after_last_row(c) + vt::restore(c.colours));
     release_terminal(c.live_fd);
     return;
   }
@@ -210,7 +277,7 @@ void finish_console(Console& c, int out_fd) {
   for (char ch : transcript(c)) {
     out += ch == '\n' ? std::string(1, ch) : shown(c, static_cast<unsigned char>(ch));
   }
-  write_all(out_fd, out);
+  record(c, out);
 }
 
 }  // namespace kestrin

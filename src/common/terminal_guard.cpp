@@ -7,9 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
-
-#include "common/vt_sequences.h"
 
 namespace kestrin {
 
@@ -62,8 +59,6 @@ void install_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  const std::string bytes = vt::restore();
-  restore_length = bytes.copy(restore_bytes, sizeof restore_bytes);
   std::atexit(restore_at_exit);
   for (int s : fatal_signals) {
     struct sigaction current {};
@@ -85,8 +80,10 @@ void pause_briefly() {
 
 }  // namespace
 
-void guard_terminal(int fd) {
+void guard_terminal(int fd, std::string_view restore) {
   install_handlers();
+  guarded_fd = -1;  // the handlers leave the bytes alone while they change
+  restore_length = restore.copy(restore_bytes, sizeof restore_bytes);
   guarded_fd = fd;
 }
 

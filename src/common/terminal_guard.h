@@ -5,10 +5,13 @@
 // gives the terminal its line mode back.
 #pragma once
 
+#include <string_view>
+
 namespace kestrin {
 
-// From now on the end of the program restores the terminal on fd.
-void guard_terminal(int fd);
+// From now on the end of the program restores the terminal on fd by writing
+// the restore bytes (at most 32) to it.
+void guard_terminal(int fd, std::string_view restore);
 // The program restored fd itself; nothing is left to do at the end.
 void release_terminal(int fd);
 // Drops typed-ahead input, then waits for one key on the terminal fd;

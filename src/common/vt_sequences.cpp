@@ -30,12 +30,16 @@ std::string clear() { return csi + "2J" + csi + "H"; }
 
 std::string hide_cursor() { return csi + "?25l"; }
 
-std::string restore() { return csi + "0m" + csi + "?25h"; }
+std::string restore(bool colours_used) {
+  return (colours_used ? csi + "0m" : "") + csi + "?25h";
+}
 
-// A scrolling region keeps a taller terminal in step with the 25-row model;
-// it is set only for the one line feed, so nothing is left to undo at exit.
-std::string scroll_up(int bottom) {
-  return csi + "1;" + std::to_string(bottom) + "r" + cursor_to(bottom, 1) + "\n" + csi + "r";
+// A scrolling region keeps the rows above it in place and a taller terminal
+// in step with the 25-row model; it is set only for the one line feed, so
+// nothing is left to undo at exit.
+std::string scroll_up(int top, int bottom) {
+  return csi + std::to_string(top) + ";" + std::to_string(bottom) + "r" + cursor_to(bottom, 1) +
+         "\n" + csi + "r";
 }
 
 }  // namespace kestrin::vt

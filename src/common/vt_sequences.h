@@ -1,7 +1,7 @@
 // The VT/ANSI control sequences the console mirror writes to a terminal:
 // colours by their PC colour number, cursor position, clearing, hiding and
-// showing the cursor, and scrolling the 25 rows of the screen whatever the
-// terminal's height.
+// showing the cursor, and scrolling a band of rows whatever the terminal's
+// height.
 #pragma once
 
 #include <string>
@@ -15,9 +15,11 @@ std::string cursor_to(int row, int column);
 // Erases the screen in the current colour and homes the cursor.
 std::string clear();
 std::string hide_cursor();
-// Default attributes and a visible cursor: the terminal as the shell expects it.
-std::string restore();
-// Scrolls rows 1 to bottom up one row and leaves the cursor at the top left.
-std::string scroll_up(int bottom);
+// A visible cursor, and the default attributes when colours were used: the
+// terminal as the shell expects it.
+std::string restore(bool colours_used);
+// Scrolls rows top to bottom up one row, the rows above top staying as they
+// are, and leaves the cursor at the top left.
+std::string scroll_up(int top, int bottom);
 
 }  // namespace kestrin::vt

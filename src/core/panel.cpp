@@ -10,6 +10,7 @@ constexpr int black = 0, blue = 1, light_grey = 7, light_blue = 9, light_cyan = 
               bright_white = 15;
 // Room on the status and file lines between column 11 and the frame.
 constexpr long report_width = 69;
+constexpr int panel_rows = 5;
 
 const Text title = " KESTRIN 1.0 - callers of the day for Maximus bulletin boards";
 
@@ -51,6 +52,8 @@ void draw_panel(Console& c) {
   put(c, bright_white, bytes(78, horizontal) + bytes(1, bottom_right));
   put_line_break(c);
   set_colour(c, bright_white, black);
+  // Output below the panel, however long, scrolls beneath it.
+  set_scroll_region(c, panel_rows + 1);
 }
 
 void show_status(Console& c, const Text& text) {
@@ -63,6 +66,9 @@ void show_file(Console& c, const Text& file_name) {
   for (char& ch : name) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
+  // A name too long for the line loses its beginning: the file's own name
+  // is at its end.
+  if (length_of(name) > report_width) name = "..." + right_part(name, report_width - 3);
   put_report(c, 4, name);
 }
 

@@ -62,6 +62,7 @@ struct Run {
   Text comspec;  // the command interpreter, from COMSPEC
 
   // Run sequence.
+  Text program_name = "kestrin";  // as called, for the help text
   double start_time = 0;
   int panel_bottom_row = 6;
   bool reset_requested = false;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "common/services.h"
+#include "core/panel.h"
 #include "core/traps.h"
 #include "support/test_run.h"
 
@@ -50,19 +54,130 @@ TEST(CommandLine, HelpResetAndConfigurationFileName) {
   }
 }
 
-TEST(CommandLine, HelpTextBelowThePanelEndsTheRunWithStatus0) {
+struct OptionCase {
+  std::vector<std::string> arguments;
+  OptionKind kind;
+  const char* word;
+};
+
+TEST(CommandLine, OptionsAreMinusHAndWordsBeginningWithTwoDashesFirstOneCounts) {
+  const OptionCase cases[] = {
+      {{}, OptionKind::none, ""},
+      {{"kestrin.cfg"}, OptionKind::none, ""},
+      {{"-reset", "my.cfg"}, OptionKind::none, ""},
+      {{"/?"}, OptionKind::none, ""},  // the DOS help request is the command line's
+      {{"-H"}, OptionKind::none, ""},
+      {{"-help"}, OptionKind::none, ""},
+      {{"-h"}, OptionKind::help, "-h"},
+      {{"--help"}, OptionKind::help, "--help"},
+      {{"--version"}, OptionKind::version, "--version"},
+      {{"--bogus"}, OptionKind::unknown, "--bogus"},
+      {{"--HELP"}, OptionKind::unknown, "--HELP"},
+      {{"--"}, OptionKind::unknown, "--"},
+      {{"my.cfg", "--version"}, OptionKind::version, "--version"},
+      {{"-reset", "-h"}, OptionKind::help, "-h"},
+      {{"--bogus", "--help"}, OptionKind::unknown, "--bogus"},
+      {{"--version", "--bogus"}, OptionKind::version, "--version"},
+  };
+  for (const OptionCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    const Option option = first_option(c.arguments);
+    EXPECT_EQ(option.kind, c.kind);
+    EXPECT_EQ(option.word, c.word);
+    EXPECT_EQ(asks_for_help(c.arguments), c.kind == OptionKind::help);
+  }
+}
+
+TEST(CommandLine, ProgramNameIsTheLastPartOfHowItWasCalled) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/kestrin", "kestrin"}, {"./kes", "kes"},    {"kestrin", "kestrin"},
+      {"", "kestrin"},                 {"/bbs/", "kestrin"}, {nullptr, "kestrin"},
+  };
+  for (const auto& [called, name] : cases) {
+    EXPECT_EQ(program_name_of(called), name) << (called != nullptr ? called : "(none)");
+  }
+}
+
+// What answer_early_option writes to standard output and error, and returns.
+struct Answer {
+  int status;
+  std::string out, err;
+};
+
+std::string drained(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+  ::close(fd);
+  return bytes;
+}
+
+Answer answer_of(const std::vector<std::string>& arguments, int out_fd = -1) {
+  int out[2], err[2];
+  if (pipe2(out, O_NONBLOCK) != 0 || pipe2(err, O_NONBLOCK) != 0) std::abort();
+  Answer answer;
+  answer.status = answer_early_option(arguments, "kes", out_fd >= 0 ? out_fd : out[1], err[1]);
+  ::close(out[1]);
+  ::close(err[1]);
+  answer.out = drained(out[0]);
+  answer.err = drained(err[0]);
+  return answer;
+}
+
+TEST(CommandLine, VersionAndUnknownOptionsAreAnsweredBeforeARun) {
+  const Answer version = answer_of({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kestrin 1.0\n");
+  EXPECT_EQ(version.err, "");
+
+  const Answer unknown = answer_of({"kestrin.cfg", "--bogus"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err,
+            "kes: unknown option '--bogus'\n"
+            "usage: kes [-h | --help | --version] [-RESET] [configfile]\n");
+
+  for (const std::vector<std::string>& run : {std::vector<std::string>{},
+                                              {"-h"}, {"--help"}, {"-reset", "k.cfg"}}) {
+    const Answer none = answer_of(run);
+    EXPECT_EQ(none.status, -1);
+    EXPECT_EQ(none.out + none.err, "");
+  }
+}
+
+TEST(CommandLine, AVersionThatCannotBeWrittenIsAFailure) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  const Answer version = answer_of({"--version"}, full);
+  ::close(full);
+  EXPECT_EQ(version.status, 1);
+  EXPECT_EQ(version.err, "kes: cannot write to standard output: No space left on device\n");
+}
+
+TEST(CommandLine, HelpTextBelowThePanelNamesTheProgramAndTheExitStatuses) {
   testing::TestRun t;
+  t.run.program_name = "kes";
+  draw_panel(t.console);
   try {
     show_help(t.run);
     FAIL() << "the help text must end the run";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.status, 0);
   }
-  EXPECT_EQ(row_text(t.console, 7), "Syntax: KESTRIN.EXE [-RESET] [configfile]");
+  EXPECT_EQ(row_text(t.console, 1).substr(0, 2), "\xDA\xC4") << "the panel stays in place";
+  EXPECT_EQ(row_text(t.console, 6), "");
+  EXPECT_EQ(row_text(t.console, 7), "Syntax: kes [-RESET] [configfile]");
   EXPECT_EQ(row_text(t.console, 8), "");
   EXPECT_EQ(row_text(t.console, 10), "                       default is KESTRIN.CFG");
   EXPECT_EQ(row_text(t.console, 14), "                       reset.");
-  EXPECT_EQ(t.console.row, 15);
+  EXPECT_EQ(row_text(t.console, 15), "        -h, --help     show this text (so do /?, -? and ?)");
+  EXPECT_EQ(row_text(t.console, 16), "        --version      show the version");
+  EXPECT_EQ(row_text(t.console, 18).substr(0, 15), "Exit status: 0 ");
+  EXPECT_EQ(row_text(t.console, 21).substr(0, 15), "             1 ");
+  EXPECT_EQ(row_text(t.console, 22), "             2  an unknown option");
+  EXPECT_EQ(t.console.row, 23);
   EXPECT_EQ(t.console.column, 1);
 }
 

@@ -15,8 +15,9 @@ using testing::crlf_lines;
 using testing::ProgramRun;
 using testing::ScratchDir;
 
-const std::string frame_top = "\xDA" + std::string(78, '\xC4') + "\xBF";
-const std::string frame_bottom = "\xC0" + std::string(78, '\xC4') + "\xD9";
+// The frame outside a UTF-8 locale.
+const std::string frame_top = "+" + std::string(78, '-') + "+";
+const std::string frame_bottom = frame_top;
 
 std::vector<std::string> lines_of(const std::string& transcript) {
   std::vector<std::string> lines;
@@ -36,15 +37,16 @@ TEST(Program, HelpTextTranscriptAndStatus0) {
   const auto result = run_program_binary(ProgramRun{dir.path(), {"/?"}, {"LANG=C", "LC_ALL=C"}, ""});
   EXPECT_EQ(result.status, 0);
   const auto lines = lines_of(result.transcript);
-  ASSERT_EQ(lines.size(), 14u);
+  ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(lines[0], frame_top);
-  EXPECT_EQ(lines[1].substr(0, 16), "\xB3 KESTRIN 1.0 - ");
+  EXPECT_EQ(lines[1].substr(0, 16), "| KESTRIN 1.0 - ");
   EXPECT_EQ(panel_text(lines[2]), "Help screen.");
-  EXPECT_EQ(lines[3], "\xB3 FILE:" + std::string(72, ' ') + "\xB3");
+  EXPECT_EQ(lines[3], "| FILE:" + std::string(72, ' ') + "|");
   EXPECT_EQ(lines[4], frame_bottom);
   EXPECT_EQ(lines[5], "");
-  EXPECT_EQ(lines[6], "Syntax: KESTRIN.EXE [-RESET] [configfile]");
+  EXPECT_EQ(lines[6], "Syntax: kestrin [-RESET] [configfile]");
   EXPECT_EQ(lines[13], "                       reset.");
+  EXPECT_EQ(lines[21], "             2  an unknown option");
   EXPECT_FALSE(dir.exists("kestrin.lck")) << "the help text touches no file";
 }
 
@@ -57,6 +59,19 @@ TEST(Program, MissingConfigurationFileIsNamedInCapitals) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(panel_text(lines[2]), "Can't find configuration file.");
   EXPECT_EQ(panel_text(lines[3]), "C:\\BBS\\MY.CFG");
+}
+
+TEST(Program, AFileNameTooLongForTheFileLineKeepsItsEnd) {
+  ScratchDir dir;
+  const std::string name = "/no/such/place/" + std::string(60, 'd') + "/board/kestrin-node.cfg";
+  const auto result = run_program_binary(ProgramRun{dir.path(), {name}, {"LC_ALL=C"}, ""});
+  EXPECT_EQ(result.status, 1);
+  const auto lines = lines_of(result.transcript);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(panel_text(lines[2]), "Can't find configuration file.");
+  // 66 characters of its end fill the line with the three dots.
+  EXPECT_EQ(panel_text(lines[3]), "..." + std::string(43, 'D') + "/BOARD/KESTRIN-NODE.CFG");
+  EXPECT_EQ(lines[3].back(), '|');
 }
 
 TEST(Program, UnicodeLocaleDrawsTheFrameInBoxDrawingCharacters) {

@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,17 +52,40 @@ struct LiveConsole {
   }
 };
 
-// What finish_console writes to a file descriptor.
+// A console whose record goes into a pipe.
+struct RecordedConsole {
+  Console c;
+  int read_end = -1;
+
+  RecordedConsole() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
+    read_end = ends[0];
+    c.record_fd = ends[1];
+  }
+  ~RecordedConsole() {
+    close(read_end);
+    close(c.record_fd);
+  }
+  std::string recorded() {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(read_end, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    return bytes;
+  }
+};
+
+// What finish_console writes as the end of a record.
 std::string finished_output(Console& c) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
-  finish_console(c, ends[1]);
-  close(ends[1]);
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-  close(ends[0]);
-  return bytes;
+  RecordedConsole recorded;
+  c.record_fd = recorded.c.record_fd;
+  finish_console(c);
+  c.record_fd = -1;
+  return recorded.recorded();
+}
+
+bool has_colour_sequence(const std::string& bytes) {
+  return std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*m"));
 }
 
 TEST(ConsoleModel, WritingIntoColumn80WrapsOnlyWithTheNextByte) {
@@ -127,6 +152,23 @@ TEST(ConsoleModel, LineBreakOnRow25ScrollsUpOneRowInTheCurrentColour) {
   EXPECT_EQ(cell(c, 25, 40).bg, 1);
   EXPECT_EQ(cell(c, 24, 1).fg, 7) << "the scrolled rows keep their colours";
   expect_cursor(c, 25, 1);
+}
+
+TEST(ConsoleModel, RowsAboveTheScrollRegionNeverMove) {
+  Console c;
+  for (int r = 1; r <= screen_rows; ++r) {
+    locate(c, r, 1);
+    put_text(c, "row " + std::to_string(r));
+  }
+  set_scroll_region(c, 6);
+  put_line_break(c);
+  locate(c, 25, 80);
+  put_text(c, "xy");  // the wrap scrolls as well
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(row_text(c, r), "row " + std::to_string(r));
+  EXPECT_EQ(row_text(c, 6), "row 8");
+  EXPECT_EQ(row_text(c, 23), "row 25");
+  EXPECT_EQ(row_text(c, 24), std::string(79, ' ') + "x");
+  EXPECT_EQ(row_text(c, 25), "y");
 }
 
 TEST(ConsoleModel, PendingWrapOnRow25ScrollsBeforeTheNextByte) {
@@ -232,19 +274,72 @@ TEST(Transcript, FinishOffATerminalWritesOnlyTheTranscript) {
   EXPECT_EQ(finished_output(c), "\n  hello\nout     put\n");
 }
 
-TEST(Transcript, Utf8ShowsTheFrameAsBoxDrawingAndPlainBytesOtherwise) {
+TEST(Transcript, Utf8ShowsTheFrameAsBoxDrawingAndAsciiOtherwise) {
   for (bool utf8 : {true, false}) {
     Console c;
     c.utf8 = utf8;
     put_text(c, "\xDA\xC4\xBF");
     put_line_break(c);
-    put_text(c, "\xB3\x01\xB3");
+    put_text(c, "\xB3\x01\xB3\x1b[1m\x82");
     put_line_break(c);
     put_text(c, "\xC0\xC4\xD9");
     const std::string want =
-        utf8 ? "┌─┐\n│☺│\n└─┘\n" : "\xDA\xC4\xBF\n\xB3\x01\xB3\n\xC0\xC4\xD9\n";
+        utf8 ? "┌─┐\n│☺│←[1mé\n└─┘\n" : "+-+\n|?|?[1m?\n+-+\n";
     EXPECT_EQ(finished_output(c), want);
   }
+}
+
+TEST(Record, HeadingThenEveryRowThatScrolledOffThenTheFinalScreen) {
+  RecordedConsole r;
+  begin_record(r.c, "2026-03-14 21:30:02 kestrin KESTRIN.CFG");
+  for (int row = 1; row <= 5; ++row) {
+    put_text(r.c, "top " + std::to_string(row));
+    put_line_break(r.c);
+  }
+  set_scroll_region(r.c, 6);
+  std::string output;
+  for (int n = 1; n <= 30; ++n) output += "line " + std::to_string(n) + "\n";
+  put_child_output(r.c, output);
+  // Rows 6 to 25 hold 20 lines; each further line feed scrolls one off.
+  std::string want = "2026-03-14 21:30:02 kestrin KESTRIN.CFG\n";
+  for (int n = 1; n <= 11; ++n) want += "line " + std::to_string(n) + "\n";
+  EXPECT_EQ(r.recorded(), want) << "written as they scroll off";
+  finish_console(r.c);
+  want.clear();
+  for (int row = 1; row <= 5; ++row) want += "top " + std::to_string(row) + "\n";
+  for (int n = 12; n <= 30; ++n) want += "line " + std::to_string(n) + "\n";
+  EXPECT_EQ(r.recorded(), want);
+}
+
+TEST(Record, ScrolledRowsAreWrittenLikeTheScreen) {
+  for (bool utf8 : {true, false}) {
+    RecordedConsole r;
+    r.c.utf8 = utf8;
+    put_text(r.c, "\xDA\x1b[2J\xC4  ");
+    locate(r.c, 25, 1);
+    put_line_break(r.c);
+    EXPECT_EQ(r.recorded(), utf8 ? "┌←[2J─\n" : "+?[2J-\n");
+  }
+}
+
+TEST(Record, HeadingKeepsNoControlBytesAndAsciiOutsideUtf8) {
+  const std::string heading = "2026-03-14 21:30:02 kestrin M\xC3\xBCller.cfg \x1b[2J\x7F\t";
+  for (bool utf8 : {true, false}) {
+    RecordedConsole r;
+    r.c.utf8 = utf8;
+    begin_record(r.c, heading);
+    EXPECT_EQ(r.recorded(), utf8 ? "2026-03-14 21:30:02 kestrin Müller.cfg ?[2J??\n"
+                                 : "2026-03-14 21:30:02 kestrin M??ller.cfg ?[2J??\n");
+  }
+}
+
+TEST(Record, NothingIsRecordedWithoutARecord) {
+  LiveConsole live;
+  begin_record(live.c, "heading");
+  locate(live.c, 25, 1);
+  live.sent();
+  put_line_break(live.c);
+  EXPECT_EQ(live.sent().find("heading"), std::string::npos);
 }
 
 // Decodes one UTF-8 sequence; -1 when the bytes are not exactly one code point.
@@ -275,6 +370,20 @@ TEST(CodePage437, EveryByteIsOneDistinctPrintableCharacter) {
     if (b != 0) {
       EXPECT_TRUE(seen.insert(u).second) << "shared glyph";
     }
+  }
+}
+
+TEST(CodePage437, AsciiFormsAreFrameCharactersOrAQuestionMark) {
+  const std::pair<unsigned char, char> forms[] = {
+      {'A', 'A'},  {' ', ' '},  {'~', '~'},  {0x00, ' '}, {0x01, '?'}, {0x1B, '?'},
+      {0x7F, '?'}, {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '-'}, {0xDA, '+'},
+      {0xBF, '+'}, {0xC0, '+'}, {0xD9, '+'}, {0xC5, '+'}, {0xC9, '+'}, {0xB4, '+'},
+      {0xB2, '?'}, {0xDB, '?'}, {0x82, '?'}, {0xE1, '?'}, {0xFF, '?'},
+  };
+  for (const auto& [byte, form] : forms) EXPECT_EQ(cp437_to_ascii(byte), form) << int(byte);
+  for (int b = 0; b < 256; ++b) {
+    const char form = cp437_to_ascii(static_cast<unsigned char>(b));
+    EXPECT_TRUE(form >= 0x20 && form < 0x7F) << b;
   }
 }
 
@@ -311,7 +420,14 @@ TEST(LiveMirror, EachOperationIsSentAtOnce) {
          put_line_break(c);
        },
        "\x1b[25;1H\x1b[37;40m\x1b[1;25r\x1b[25;1H\n\x1b[r\x1b[25;1H"},
-      {"finish", [](Console& c) { finish_console(c, -1); }, "\x1b[0m\x1b[?25h"},
+      {"scroll below the fixed rows",
+       [](Console& c) {
+         set_scroll_region(c, 6);
+         locate(c, 25, 1);
+         put_line_break(c);
+       },
+       "\x1b[25;1H\x1b[37;40m\x1b[6;25r\x1b[25;1H\n\x1b[r\x1b[25;1H"},
+      {"finish", [](Console& c) { finish_console(c); }, "\x1b[1;1H\x1b[0m\x1b[?25h"},
   };
   for (const MirrorCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -319,6 +435,41 @@ TEST(LiveMirror, EachOperationIsSentAtOnce) {
     k.operation(live.c);
     EXPECT_EQ(live.sent(), k.sent);
   }
+}
+
+TEST(LiveMirror, FinishLeavesTheCursorInColumn1BelowTheLastRowWritten) {
+  const std::pair<int, std::string> cases[] = {
+      {7, "\x1b[7;1H\n"}, {5, "\x1b[5;1H\n"}, {25, "\x1b[25;1H\n"}};
+  for (const auto& [last_row, cursor] : cases) {
+    SCOPED_TRACE(last_row);
+    LiveConsole live;
+    locate(live.c, last_row, 40);
+    put_text(live.c, "x");
+    locate(live.c, 3, 11);  // wherever the run left the cursor
+    put_line_break(live.c);
+    live.sent();
+    finish_console(live.c);
+    EXPECT_EQ(live.sent(), cursor + "\x1b[0m\x1b[?25h");
+  }
+}
+
+TEST(LiveMirror, WithoutColoursNoOperationSendsAColourSequence) {
+  LiveConsole live;
+  live.c.colours = false;
+  clear_screen(live.c);
+  set_colour(live.c, 11, 7);
+  put_text(live.c, "text");
+  put_child_output(live.c, "child\n");
+  set_scroll_region(live.c, 6);
+  locate(live.c, 25, 1);
+  put_line_break(live.c);
+  finish_console(live.c);
+  const std::string sent = live.sent();
+  EXPECT_FALSE(has_colour_sequence(sent)) << sent;
+  EXPECT_NE(sent.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(sent.find("text"), std::string::npos);
+  EXPECT_NE(sent.find("\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(live.c.cells[0][0].fg, 11) << "the model keeps its colours";
 }
 
 TEST(LiveMirror, SixteenColoursInAnsiOrder) {
@@ -341,7 +492,7 @@ TEST(LiveMirror, FinishRestoresTheTerminalAndWritesNoTranscript) {
   live.sent();
   const std::string transcript_fd_output = finished_output(live.c);
   EXPECT_EQ(transcript_fd_output, "");
-  EXPECT_EQ(live.sent(), "\x1b[0m\x1b[?25h");
+  EXPECT_EQ(live.sent(), "\x1b[1;1H\n\x1b[0m\x1b[?25h");
 }
 
 TEST(LiveMirror, Utf8TerminalGetsBoxDrawing) {
@@ -356,25 +507,100 @@ TEST(LiveMirror, OtherTerminalsNeverGetControlBytesFromData) {
   put_text(live.c,
            "a\x1b[2J\r\n\x9b"
            "b\xDA");
-  EXPECT_EQ(live.sent(), "\x1b[37;40ma?[2J???b\xDA");
+  EXPECT_EQ(live.sent(), "\x1b[37;40ma?[2J???b+");
   EXPECT_EQ(cell(live.c, 1, 2).ch, 0x1B) << "the model keeps the byte";
 }
 
-TEST(ProcessConsole, Utf8FollowsTheLocaleWhichIsLeftAsItWas) {
-  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+using Variables = std::map<std::string, std::string>;
+
+Environment environment_of(const Variables& variables) {
+  return [&variables](const char* name) -> const char* {
+    const auto found = variables.find(name);
+    return found == variables.end() ? nullptr : found->second.c_str();
+  };
+}
+
+struct LocaleCase {
+  Variables variables;
+  bool utf8;
+};
+
+TEST(ConsoleFor, Utf8FollowsTheLocaleWhichIsLeftAsItWas) {
   std::setlocale(LC_CTYPE, "C");
-  const char* saved = std::getenv("LC_ALL");
-  const std::string saved_value = saved != nullptr ? saved : "";
-  for (const auto& [locale, utf8] : {std::pair{"C.UTF-8", true}, std::pair{"C", false}}) {
-    setenv("LC_ALL", locale, 1);
-    Console c = process_console();
-    EXPECT_EQ(c.utf8, utf8) << locale;
+  const LocaleCase cases[] = {
+      {{}, false},
+      {{{"LC_ALL", "C"}}, false},
+      {{{"LANG", "POSIX"}}, false},
+      {{{"LC_ALL", "C.UTF-8"}}, true},
+      {{{"LANG", "en_US.utf8"}}, true},
+      // Named UTF-8 but not installed here: it counts all the same.
+      {{{"LANG", "xx_XX.UTF-8"}}, true},
+      {{{"LC_CTYPE", "de_DE.Utf-8@euro"}}, true},
+      {{{"LC_ALL", "C"}, {"LC_CTYPE", "C.UTF-8"}, {"LANG", "C.UTF-8"}}, false},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "C.UTF-8"}, {"LANG", "C"}}, true},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "C"}}, false},
+      {{{"LANG", "de_DE.ISO-8859-1"}}, false},
+  };
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  for (const LocaleCase& k : cases) {
+    std::string shown;
+    for (const auto& [name, value] : k.variables) shown += name + "=" + value + " ";
+    SCOPED_TRACE(shown);
+    const Console c = console_for(pipe_ends[1], pipe_ends[0], environment_of(k.variables));
+    EXPECT_EQ(c.utf8, k.utf8);
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
   }
-  if (saved != nullptr) {
-    setenv("LC_ALL", saved_value.c_str(), 1);
-  } else {
-    unsetenv("LC_ALL");
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+}
+
+// The far end of a pseudo-terminal, for a console that sees a terminal.
+struct PtySlave {
+  int master = -1;
+  int slave = -1;
+  PtySlave() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  }
+  ~PtySlave() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+};
+
+struct TerminalCase {
+  const char* what;
+  Variables variables;
+  bool terminal;  // out_fd and in_fd a terminal, else a pipe
+  bool live, colours, waits_for_key;
+};
+
+TEST(ConsoleFor, DrawsOnATerminalUnlessItIsDumbAndColoursUnlessNoColor) {
+  const TerminalCase cases[] = {
+      {"terminal", {{"TERM", "xterm"}}, true, true, true, true},
+      {"terminal without TERM", {}, true, true, true, true},
+      {"NO_COLOR", {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, true, true, false, true},
+      {"empty NO_COLOR", {{"TERM", "xterm"}, {"NO_COLOR", ""}}, true, true, true, true},
+      {"dumb terminal", {{"TERM", "dumb"}}, true, false, true, false},
+      {"pipe", {{"TERM", "xterm"}}, false, false, true, false},
+  };
+  for (const TerminalCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    PtySlave pty;
+    ASSERT_GE(pty.slave, 0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const int out = k.terminal ? pty.slave : pipe_ends[1];
+    const int in = k.terminal ? pty.slave : pipe_ends[0];
+    const Console c = console_for(out, in, environment_of(k.variables));
+    EXPECT_EQ(c.live_fd, k.live ? out : -1);
+    EXPECT_EQ(c.record_fd, k.live ? -1 : out);
+    EXPECT_EQ(c.key_fd, k.waits_for_key ? in : -1);
+    EXPECT_EQ(c.colours, k.colours);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
   }
 }
 

@@ -79,6 +79,13 @@ void default_fatal_signals() {
   sigprocmask(SIG_UNBLOCK, &fatal, nullptr);
 }
 
+// A terminal the console draws on in colour, whatever the suite was started
+// with.
+void drawing_terminal() {
+  setenv("TERM", "xterm", 1);
+  unsetenv("NO_COLOR");
+}
+
 int count_of(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -110,10 +117,11 @@ TEST(TerminalGuard, TerminalIsRestoredExactlyOnceHoweverTheProgramEnds) {
     if (child == 0) {
       pty.attach();
       default_fatal_signals();
+      drawing_terminal();
       Console c = process_console();
       if (c.live_fd != STDOUT_FILENO) _exit(91);
       hide_cursor(c);
-      if (k.finished) finish_console(c, STDOUT_FILENO);
+      if (k.finished) finish_console(c);
       if (k.signal_number != 0) raise(k.signal_number);
       exit(0);
     }
@@ -145,6 +153,7 @@ TEST(TerminalGuard, KeyPromptDropsTypedAheadKeysAndRestoresLineMode) {
   if (child == 0) {
     pty.attach();
     default_fatal_signals();
+    drawing_terminal();
     close(go[1]);
     close(result[0]);
     Console c = process_console();

@@ -106,5 +106,32 @@ TEST(Panel, FileLineShowsCapitalsOnlyForLettersAToZ) {
   EXPECT_EQ(c.column, 1);
 }
 
+TEST(Panel, AFileNameTooLongForTheLineKeepsItsEndBehindThreeDots) {
+  for (size_t length : {69u, 70u, 200u}) {
+    SCOPED_TRACE(length);
+    Console c;
+    draw_panel(c);
+    const std::string name = std::string(length - 8, 'd') + "/end.cfg";
+    show_status(c, "Reading configuration...");
+    show_file(c, name);
+    const std::string shown =
+        length <= 69 ? std::string(length - 8, 'D') + "/END.CFG" : "..." + std::string(58, 'D') + "/END.CFG";
+    EXPECT_EQ(cells_text(c, 4, 11, 79), shown);
+    EXPECT_EQ(cell(c, 4, 80).ch, 0xB3);
+  }
+}
+
+TEST(Panel, OutputBelowThePanelScrollsBeneathIt) {
+  Console c;
+  draw_panel(c);
+  Console drawn = c;
+  for (int n = 0; n < 30; ++n) {
+    put_text(c, "output " + std::to_string(n));
+    put_line_break(c);
+  }
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(row_text(c, r), row_text(drawn, r)) << "row " << r;
+  EXPECT_EQ(row_text(c, 6), "output 11");
+}
+
 }  // namespace
 }  // namespace kestrin

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,15 +29,23 @@ std::vector<std::string> command_of(const ProgramRun& how) {
   return argv;
 }
 
+// The run's own clock, interpreter, locale and terminal are the test's to set.
+bool is_the_tests_to_set(const char* entry) {
+  for (const char* prefix : {"COMSPEC=", "FAKETIME", "LD_PRELOAD=", "LANG=", "LC_", "TERM=",
+                             "NO_COLOR="}) {
+    if (std::strncmp(entry, prefix, std::strlen(prefix)) == 0) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> environment_of(const ProgramRun& how) {
   std::vector<std::string> env;
   std::string asan_options;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
       asan_options = *e + 13;
-    } else if (std::strncmp(*e, "COMSPEC=", 8) != 0 && std::strncmp(*e, "FAKETIME", 8) != 0 &&
-               std::strncmp(*e, "LD_PRELOAD=", 11) != 0) {
-      env.push_back(*e);  // the run's own clock is the test's to set
+    } else if (!is_the_tests_to_set(*e)) {
+      env.push_back(*e);
     }
   }
   env.insert(env.end(), how.environment.begin(), how.environment.end());
@@ -58,6 +69,60 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return out;
 }
 
+// Where standard output goes: our end to read, the program's end.
+struct Output {
+  int read_end = -1;
+  int write_end = -1;
+};
+
+Output pipe_output() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  return {ends[0], ends[1]};
+}
+
+// Raw, so that the bytes arrive as the program wrote them (no CR added).
+Output terminal_output() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  struct termios mode;
+  if (slave < 0 || ::tcgetattr(slave, &mode) != 0) throw std::runtime_error("no pseudo-terminal");
+  ::cfmakeraw(&mode);
+  ::tcsetattr(slave, TCSANOW, &mode);
+  return {master, slave};
+}
+
+bool is_frame_top(const std::string& line) {
+  std::string utf8 = "\u250C";
+  for (int i = 0; i < 78; ++i) utf8 += "\u2500";
+  utf8 += "\u2510";
+  return line == "+" + std::string(78, '-') + "+" || line == utf8;
+}
+
+// The record is its heading, the lines that scrolled off, then the final
+// screen, which begins with the panel's top row.
+void split_record(ProgramResult& result) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t lf; (lf = result.output.find('\n', start)) != std::string::npos; start = lf + 1) {
+    lines.push_back(result.output.substr(start, lf - start));
+  }
+  size_t screen = 1;
+  while (screen < lines.size() && !is_frame_top(lines[screen])) ++screen;
+  if (screen >= lines.size()) {
+    result.transcript = result.output;
+    return;
+  }
+  result.heading = lines[0];
+  result.scrolled.assign(lines.begin() + 1, lines.begin() + static_cast<long>(screen));
+  size_t screen_start = 0;
+  for (size_t i = 0; i < screen; ++i) screen_start += lines[i].size() + 1;
+  result.transcript = result.output.substr(screen_start);
+}
+
 }  // namespace
 
 bool have_faketime() {
@@ -77,14 +142,16 @@ std::string panel_text(const std::string& transcript, int row) {
 }
 
 ProgramResult run_program_binary(const ProgramRun& how) {
-  int out[2];
-  if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+  Output out = how.on_terminal ? terminal_output() : pipe_output();
+  std::FILE* error = std::tmpfile();
+  if (error == nullptr) throw std::runtime_error("tmpfile failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawn_file_actions_adddup2(&actions, out.write_end, 1);
+  posix_spawn_file_actions_adddup2(&actions, fileno(error), 2);
+  posix_spawn_file_actions_addclose(&actions, out.read_end);
+  posix_spawn_file_actions_addclose(&actions, out.write_end);
   posix_spawn_file_actions_addchdir_np(&actions, how.directory.c_str());
   std::vector<std::string> argv = command_of(how);
   std::vector<std::string> env = environment_of(how);
@@ -92,15 +159,24 @@ ProgramResult run_program_binary(const ProgramRun& how) {
   const int spawned =
       posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers(argv).data(), pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
+  ::close(out.write_end);
   ProgramResult result;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.transcript.append(buffer, n);
-  ::close(out[0]);
+  for (;;) {
+    const ssize_t n = ::read(out.read_end, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a terminal's far end closed reads as EIO
+    result.output.append(buffer, n);
+  }
+  ::close(out.read_end);
   if (spawned != 0) throw std::runtime_error("cannot start the program");
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  std::rewind(error);
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, error)) > 0;) result.error.append(buffer, n);
+  std::fclose(error);
+  split_record(result);
   return result;
 }
 

@@ -1,7 +1,7 @@
 // Runs the built program as a sysop's batch file does: in a given directory,
-// standard input empty, standard output captured (so the transcript, not the
-// terminal mirror, is what comes back), optionally under faketime to pin the
-// date and time of day.
+// standard input empty, standard output captured (a pipe, so the record of
+// the run comes back, or a pseudo-terminal, so the drawing does), optionally
+// under faketime to pin the date and time of day.
 #pragma once
 
 #include <string>
@@ -10,15 +10,26 @@
 namespace kestrin::testing {
 
 struct ProgramResult {
-  int status = -1;         // exit status, or -1 when the program did not exit
-  std::string transcript;  // everything the program wrote to standard output
+  int status = -1;     // exit status, or -1 when the program did not exit
+  std::string output;  // everything the program wrote to standard output
+  std::string error;   // everything it wrote to standard error
+  // The output as a record of the run: its first line, the lines that
+  // scrolled off below the panel, and the final screen from the panel's top
+  // row on, each row followed by LF. Output without a panel is all in
+  // transcript.
+  std::string heading;
+  std::vector<std::string> scrolled;
+  std::string transcript;
 };
 
 struct ProgramRun {
   std::string directory;
   std::vector<std::string> arguments;
-  std::vector<std::string> environment;  // extra "NAME=value" entries
+  // Extra "NAME=value" entries. The locale, TERM and NO_COLOR of the suite
+  // are not passed on: a run has only those given here.
+  std::vector<std::string> environment;
   std::string faketime;  // e.g. "1994-03-14 18:12:30", the clock frozen there; empty: real time
+  bool on_terminal = false;  // standard output a pseudo-terminal (in raw mode) instead of a pipe
 };
 
 ProgramResult run_program_binary(const ProgramRun& how);

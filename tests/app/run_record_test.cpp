@@ -1,0 +1,112 @@
+// The record of a run, which a sysop reads in a log file: its heading, every
+// line that scrolled off below the panel, the final panel; in ASCII outside
+// a UTF-8 locale.
+#include "app/run_record.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+#include "support/program_runner.h"
+#include "support/test_run.h"
+
+namespace kestrin {
+namespace {
+
+using testing::panel_text;
+using testing::ProgramRun;
+using testing::ScratchDir;
+
+struct HeadingCase {
+  ClockReading now;
+  std::vector<std::string> arguments;
+  const char* heading;
+};
+
+TEST(RecordHeading, DateTimeAndTheCommandLineAsGiven) {
+  const HeadingCase cases[] = {
+      {{2026, 3, 14, 21, 30, 2, 99}, {"KESTRIN.CFG"}, "2026-03-14 21:30:02 kes KESTRIN.CFG"},
+      {{1994, 1, 5, 7, 8, 9, 0}, {}, "1994-01-05 07:08:09 kes"},
+      {{1999, 12, 31, 23, 59, 59, 0}, {"-reset", "my board.cfg"},
+       "1999-12-31 23:59:59 kes -reset my board.cfg"},
+  };
+  for (const HeadingCase& k : cases) EXPECT_EQ(record_heading(k.now, "kes", k.arguments), k.heading);
+}
+
+// The test installation with its compiler command replaced.
+void use_compiler(const ScratchDir& dir, const std::string& script) {
+  dir.write("loud.sh", script);
+  std::string config = dir.read("kestrin.cfg");
+  const std::string mc = "-MCsh mecca.sh";
+  config.replace(config.find(mc), mc.size(), "-MCsh loud.sh");
+  dir.write("kestrin.cfg", config);
+}
+
+std::vector<std::string> rows_of(const std::string& transcript) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  for (size_t lf; (lf = transcript.find('\n', start)) != std::string::npos; start = lf + 1) {
+    rows.push_back(transcript.substr(start, lf - start));
+  }
+  return rows;
+}
+
+TEST(RunRecord, CompilerOutputLongerThanTheScreenIsAllThereAndThePanelStaysWhole) {
+  if (!testing::have_faketime()) GTEST_SKIP() << "needs faketime";
+  ScratchDir dir;
+  testing::copy_fixture("board", dir);
+  use_compiler(dir,
+               "cp \"$1\" \"${1%.*}.bbs\"\n"
+               "i=1; while [ $i -le 31 ]; do echo \"compiler line $i\"; i=$((i + 1)); done\n");
+  const auto result =
+      run_program_binary(ProgramRun{dir.path(), {"kestrin.cfg"}, {"LC_ALL=C"}, "2026-03-14 21:30:02"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.heading, "2026-03-14 21:30:02 kestrin kestrin.cfg");
+  EXPECT_FALSE(result.scrolled.empty()) << "31 lines do not fit below the panel";
+
+  const std::vector<std::string> screen = rows_of(result.transcript);
+  ASSERT_GE(screen.size(), 6u);
+  EXPECT_EQ(screen[0], "+" + std::string(78, '-') + "+");
+  EXPECT_EQ(panel_text(result.transcript, 3), "Job completed in 0 seconds.");
+  EXPECT_EQ(panel_text(result.transcript, 4), "CALLERS.MEC");
+  EXPECT_EQ(screen[4], "+" + std::string(78, '-') + "+");
+  std::vector<std::string> shown = result.scrolled;
+  shown.insert(shown.end(), screen.begin() + 5, screen.end());
+  std::vector<std::string> printed;
+  for (int i = 1; i <= 31; ++i) printed.push_back("compiler line " + std::to_string(i));
+  EXPECT_EQ(shown, printed);
+}
+
+TEST(RunRecord, OutsideAUtf8LocaleTheRecordIsPureAscii) {
+  ScratchDir dir;
+  testing::copy_fixture("board", dir);
+  // A compiler that writes Latin-1, UTF-8, a sequence and a bell.
+  use_compiler(dir,
+               "cp \"$1\" \"${1%.*}.bbs\"\n"
+               "printf 'caf\\351 na\\303\\257ve \\033[1mbold\\033[0m\\a\\n'\n");
+  for (const char* locale : {"LC_ALL=C", "LANG=POSIX", "LANG="}) {
+    SCOPED_TRACE(locale);
+    const auto result = run_program_binary(ProgramRun{dir.path(), {"kestrin.cfg"}, {locale}, ""});
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (unsigned char b : result.output) {
+      ASSERT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F)) << "byte " << int(b) << " in\n" << result.output;
+    }
+    const std::vector<std::string> screen = rows_of(result.transcript);
+    ASSERT_GE(screen.size(), 6u);
+    EXPECT_EQ(screen[1].substr(0, 2), "| ");
+    EXPECT_EQ(screen[1].back(), '|');
+    // Each byte is a PC character: 0xC3 draws a line, 0xAF has no ASCII form.
+    EXPECT_EQ(screen[5], "caf? na+?ve ?[1mbold?[0m?");
+  }
+}
+
+TEST(RunRecord, ALocaleNamedUtf8CountsEvenWhenItIsNotInstalled) {
+  ScratchDir dir;
+  const auto result =
+      run_program_binary(ProgramRun{dir.path(), {"/?"}, {"LANG=xx_XX.UTF-8"}, ""});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.transcript.substr(0, 3), "\u250C") << result.output;
+  EXPECT_NE(result.transcript.find("\u2502 KESTRIN 1.0 - "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrin
