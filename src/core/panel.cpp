@@ -1,13 +1,15 @@
 #include "core/panel.h"
 
+#include "common/colours.h"
+
 namespace kestrin {
 
 namespace {
 
+using namespace colour;
+
 constexpr unsigned char top_left = 0xDA, top_right = 0xBF, bottom_left = 0xC0,
                         bottom_right = 0xD9, horizontal = 0xC4, vertical = 0xB3;
-constexpr int black = 0, blue = 1, light_grey = 7, light_blue = 9, light_cyan = 11,
-              bright_white = 15;
 // Room on the status and file lines between column 11 and the frame.
 constexpr long report_width = 69;
 
@@ -58,12 +60,6 @@ void show_status(Console& c, const Text& text) {
   put_report(c, 3, text);
 }
 
-void show_file(Console& c, const Text& file_name) {
-  Text name = file_name;
-  for (char& ch : name) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  put_report(c, 4, name);
-}
+void show_file(Console& c, const Text& file_name) { put_report(c, 4, upper_case(file_name)); }
 
 }  // namespace kestrin
