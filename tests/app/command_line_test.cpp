@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/run_sequence.h"
 #include "common/services.h"
-#include "core/traps.h"
 #include "support/test_run.h"
 
 namespace kestrin {
@@ -42,22 +42,16 @@ TEST(CommandLine, HelpResetAndConfigurationFileName) {
     const Text line = command_line_text(c.arguments);
     EXPECT_EQ(is_help_request(line), c.help);
     if (c.help) continue;
-    apply_command_line(t.run, line);
-    EXPECT_EQ(t.run.reset_requested, c.reset);
-    EXPECT_EQ(t.run.config_file_name, c.config_file_name);
-    EXPECT_EQ(t.run.data_file_name, "kestrin.dat");
-    EXPECT_EQ(t.run.log_file_name, "c:\\max\\max.log");
+    EXPECT_EQ(apply_command_line(t.context, line), c.reset);
+    EXPECT_EQ(t.context.config_file_name, c.config_file_name);
+    EXPECT_EQ(t.context.data_file_name, "kestrin.dat");
+    EXPECT_EQ(t.context.log_file_name, "c:\\max\\max.log");
   }
 }
 
 TEST(CommandLine, HelpTextBelowThePanelEndsTheRunWithStatus0) {
   testing::TestRun t;
-  try {
-    show_help(t.run);
-    FAIL() << "the help text must end the run";
-  } catch (const RunEnd& end) {
-    EXPECT_EQ(end.status, 0);
-  }
+  EXPECT_EQ(run_program(t.run, {"/?"}), 0);
   EXPECT_EQ(row_text(t.console, 7), "Syntax: KESTRIN.EXE [-RESET] [configfile]");
   EXPECT_EQ(row_text(t.console, 8), "");
   EXPECT_EQ(row_text(t.console, 10), "                       default is KESTRIN.CFG");
