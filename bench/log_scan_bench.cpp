@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/run.h"
 #include "capture/log_scan.h"
 #include "common/console.h"
 #include "common/files.h"
@@ -99,17 +100,18 @@ void scan_once(const std::string& log) {
   Console console;
   FileTable files;
   Run run{console, files, [] { return ClockReading{1994, 3, 14, 18, 30, 0, 0}; }, ""};
-  run.log_file_name = log;
-  run.format_file_name = "bench.for";
-  run.last_run_date = "03-14-1994";
-  run.screen_file_name = "bench.scr";
-  arm(run, Trap::format);
+  run.context.log_file_name = log;
+  run.context.format_file_name = "bench.for";
+  run.variables.last_run_date = "03-14-1994";
+  run.context.screen_file_name = "bench.scr";
+  LogScan scan{run.context, run.settings, run.eligibility, run.variables, run.call};
+  arm(run.context, Trap::format);
   try {
-    guarded(run, [&] { scan_log(run); });
+    guarded(run.context, [&] { scan_log(scan); });
   } catch (const RunEnd&) {
     // The log without a session ends the run, as it should.
   }
-  benchmark::DoNotOptimize(run.call.mss);
+  benchmark::DoNotOptimize(run.call.messages);
 }
 
 void count_with_grep(const std::string& log) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/colours.h"
 #include "core/messages.h"
 #include "core/panel.h"
-#include "core/traps.h"
 
 namespace kestrin {
 
@@ -95,34 +95,34 @@ bool asks_for_help(const std::vector<std::string>& arguments) {
   return first_option(arguments).kind == OptionKind::help;
 }
 
-void show_help(Run& run) {
-  show_status(run.console, msg::help_screen);
-  set_colour(run.console, 15, 0);
-  locate(run.console, run.panel_bottom_row + 1, 1);
-  put_text(run.console, "Syntax: " + run.program_name + " [-RESET] [configfile]");
-  put_line_break(run.console);
+void show_help(RunContext& context, const Text& program_name) {
+  Console& console = context.console;
+  show_status(console, msg::help_screen);
+  set_colour(console, colour::bright_white, colour::black);
+  locate(console, context.panel_bottom_row + 1, 1);
+  put_text(console, "Syntax: " + program_name + " [-RESET] [configfile]");
+  put_line_break(console);
   for (const char* line : help_lines) {
-    put_text(run.console, line);
-    put_line_break(run.console);
+    put_text(console, line);
+    put_line_break(console);
   }
-  end_run(0);
 }
 
-void apply_command_line(Run& run, const Text& command_line) {
-  run.reset_requested = false;
-  run.log_file_name = "c:\\max\\max.log";
-  run.config_file_name = "kestrin.cfg";
-  run.data_file_name = "kestrin.dat";
+bool apply_command_line(RunContext& context, const Text& command_line) {
+  context.log_file_name = "c:\\max\\max.log";
+  context.config_file_name = "kestrin.cfg";
+  context.data_file_name = "kestrin.dat";
 
   const Text line = trim_both(upper_case(command_line));
-  run.reset_requested = left_part(command_line, 6) == reset_word;
-  if (line.empty()) return;
+  const bool reset_requested = left_part(command_line, 6) == reset_word;
+  if (line.empty()) return reset_requested;
   if (left_part(line, 6) != reset_word) {
-    run.config_file_name = line;
+    context.config_file_name = line;
   } else if (length_of(line) > 6) {
     // The character after "-RESET" is dropped whatever it is.
-    run.config_file_name = trim_both(middle_part(line, 8));
+    context.config_file_name = trim_both(middle_part(line, 8));
   }
+  return reset_requested;
 }
 
 }  // namespace kestrin

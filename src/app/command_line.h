@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run_state.h"
+#include "core/run_context.h"
 
 namespace kestrin {
 
@@ -31,9 +31,10 @@ int answer_early_option(const std::vector<std::string>& arguments, const Text& p
 bool is_help_request(const Text& command_line);
 // -h or --help.
 bool asks_for_help(const std::vector<std::string>& arguments);
-// Writes the help text below the panel and ends the run.
-[[noreturn]] void show_help(Run& run);
-// Sets the defaults, the reset request and config_file_name.
-void apply_command_line(Run& run, const Text& command_line);
+// Writes the help text below the panel, naming the program as it was called.
+void show_help(RunContext& context, const Text& program_name);
+// Sets the default file names and config_file_name; true when the command
+// line asks for a reset.
+bool apply_command_line(RunContext& context, const Text& command_line);
 
 }  // namespace kestrin

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   const char* comspec = std::getenv("COMSPEC");
   Run run(console, files, system_clock(), comspec != nullptr ? comspec : "");
   run.program_name = program_name;
-  begin_record(console, record_heading(run.clock(), program_name, arguments));
+  begin_record(console, record_heading(run.context.clock(), program_name, arguments));
   const int status = run_program(run, arguments);
   finish_console(console);
   return status;

@@ -1,13 +1,17 @@
 #include "app/run_sequence.h"
 
+#include <functional>
+
 #include "app/command_line.h"
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/finish_run.h"
+#include "bulletin/template_expansion.h"
 #include "capture/control_file.h"
 #include "capture/date_time_text.h"
 #include "capture/exclusion_list.h"
 #include "capture/last_user.h"
 #include "capture/log_scan.h"
+#include "capture/log_scan_state.h"
 #include "common/error.h"
 #include "common/unhandled_error_report.h"
 #include "core/bulletin_day.h"
@@ -26,81 +30,98 @@ const char* const run_lock_file = "kestrin.lck";
 
 // Runs one step under the armed trap; a trap that goes on sends the run on
 // with the next step.
-void step(Run& run, int number, void (*phase)(Run&)) {
+void step(Run& run, int number, const std::function<void()>& phase) {
   run.step = number;
-  guarded(run, [&] { phase(run); });
+  guarded(run.context, phase);
 }
 
 void start_run(Run& run) {
-  run.start_time = time_of_day(run.clock);
-  run.panel_bottom_row = 6;
-  draw_panel(run.console);
+  run.start_time = time_of_day(run.context.clock);
+  run.context.panel_bottom_row = 6;
+  draw_panel(run.context.console);
 }
 
 // Runs that share a directory share its files: one at a time.
 void lock_directory(Run& run) {
   const LockResult result = take_run_lock(run.lock, run_lock_file, run.lock_wait_seconds);
-  if (result == LockResult::busy) stop_with_message(run, msg::lock_busy, run_lock_file);
-  if (result == LockResult::unavailable) stop_with_message(run, msg::lock_unavailable, run_lock_file);
+  if (result == LockResult::busy) stop_with_message(run.context, msg::lock_busy, run_lock_file);
+  if (result == LockResult::unavailable) {
+    stop_with_message(run.context, msg::lock_unavailable, run_lock_file);
+  }
 }
 
-void make_date(Run& run) { run.call.dte = make_date_text(run); }
-
-void run_phases(Run& run, const std::vector<std::string>& arguments) {
+// The phases in their order; a stop ends the run by throwing RunEnd, every
+// other end of the run returns here.
+Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
+  RunContext& context = run.context;
   run.step = 1;
   start_run(run);
   const Text command_line = command_line_text(arguments);
   run.step = 2;
-  if (is_help_request(command_line) || asks_for_help(arguments)) show_help(run);
+  if (is_help_request(command_line) || asks_for_help(arguments)) {
+    show_help(context, run.program_name);
+    return Outcome::completed;
+  }
   run.step = 3;
-  apply_command_line(run, command_line);
+  run.reset_requested = apply_command_line(context, command_line);
   lock_directory(run);
-  step(run, 4, read_configuration);
-  step(run, 5, load_variables);
-  if (run.reset_requested) step(run, 6, reset_variables);
-  step(run, 7, check_screen_file);
-  step(run, 8, read_last_user);
-  step(run, 9, check_exclusion_list);
-  step(run, 10, read_control_file);
-  step(run, 11, drop_output_on_screen_change);
-  step(run, 12, check_statement_count);
-  step(run, 13, ensure_output_file);
-  step(run, 14, check_new_day);
-  step(run, 15, make_date);
-  step(run, 16, scan_log);
-  step(run, 17, rebuild_bulletin);
-  step(run, 18, finish_run);
+  step(run, 4, [&] { read_configuration(context, run.settings); });
+  step(run, 5, [&] { load_variables(context, run.settings, run.variables); });
+  if (run.reset_requested) {
+    step(run, 6, [&] { reset_variables(context, run.settings, run.variables); });
+    return Outcome::completed;
+  }
+  step(run, 7, [&] { check_screen_file(context); });
+  step(run, 8, [&] { read_last_user(context, run.call); });
+  step(run, 9, [&] {
+    run.eligibility.caller_excluded =
+        check_exclusion_list(context, run.settings, run.call.caller_name);
+  });
+  step(run, 10, [&] { read_control_file(context, run.settings, run.eligibility); });
+  step(run, 11, [&] { drop_output_on_screen_change(context, run.variables); });
+  step(run, 12, [&] { check_statement_count(context, run.settings); });
+  bool started_afresh = false;
+  step(run, 13, [&] { started_afresh = ensure_output_file(context, run.variables); });
+  step(run, 14, [&] { check_new_day(context, run.variables, started_afresh); });
+  step(run, 15, [&] { run.call.date = make_date_text(context); });
+  step(run, 16, [&] {
+    LogScan scan{context, run.settings, run.eligibility, run.variables, run.call};
+    scan_log(scan);
+  });
+  const EntryValues entry{run.call, run.variables.totals, run.settings};
+  step(run, 17, [&] { rebuild_bulletin(context, entry, run.eligibility.control_speed); });
+  step(run, 18, [&] { finish_run(context, run.settings, run.start_time); });
+  return Outcome::completed;
 }
 
 // The report has been given; a further failure while closing (a buffered
 // line the disk refuses) has nothing left to add to it.
-void close_after_report(Run& run) {
+void close_after_report(FileTable& files) {
   try {
-    close_all(run.files);
+    close_all(files);
   } catch (const RunError&) {
   }
 }
 
-int run_phases_to_end(Run& run, const std::vector<std::string>& arguments) {
+Outcome run_phases_to_end(Run& run, const std::vector<std::string>& arguments) {
   try {
-    run_phases(run, arguments);
-    return 0;
+    return run_phases(run, arguments);
   } catch (const RunEnd& end) {
-    return end.status;
+    return end.outcome;
   } catch (const RunError& error) {
-    report_unhandled_error(run.console, error.number, static_cast<unsigned>(run.step),
+    report_unhandled_error(run.context.console, error.number, static_cast<unsigned>(run.step),
                            static_cast<unsigned>(error.number));
-    close_after_report(run);
-    return 1;
+    close_after_report(run.context.files);
+    return Outcome::failed;
   }
 }
 
 }  // namespace
 
 int run_program(Run& run, const std::vector<std::string>& arguments) {
-  const int status = run_phases_to_end(run, arguments);
+  const Outcome outcome = run_phases_to_end(run, arguments);
   release_run_lock(run.lock);
-  return status;
+  return exit_status_of(outcome);
 }
 
 }  // namespace kestrin

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run_state.h"
+#include "app/run.h"
 
 namespace kestrin {
 

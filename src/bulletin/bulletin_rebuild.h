@@ -2,15 +2,16 @@
 // top or the bottom, footer.
 #pragma once
 
-#include "core/run_state.h"
+#include "bulletin/template_expansion.h"
+#include "core/run_context.h"
 
 namespace kestrin {
 
-// Written from scratch on each run in the current directory; it then
-// replaces the bulletin.
+// Written from scratch on each run in the current directory; the finish of
+// the run then puts it in the bulletin's place.
 inline constexpr const char* new_bulletin_file = "callers2.mec";
 
-// Writes the new bulletin and hands over to finish_run: never returns.
-void rebuild_bulletin(Run& run);
+// control_speed: the control file's speed, for a call whose speed is 0.
+void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text& control_speed);
 
 }  // namespace kestrin

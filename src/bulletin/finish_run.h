@@ -2,11 +2,12 @@
 // on it, the elapsed time reported.
 #pragma once
 
+#include "core/run_context.h"
 #include "core/run_state.h"
 
 namespace kestrin {
 
-// Never returns.
-void finish_run(Run& run);
+// start_time: the time of day at which the run started.
+void finish_run(RunContext& context, const Settings& settings, double start_time);
 
 }  // namespace kestrin

@@ -24,18 +24,20 @@ const char* message_of(UnclosedCommand command) {
 
 }  // namespace
 
-void expand_template_lines(Run& run, FileId screen, FileId bulletin, double count) {
+void expand_template_lines(RunContext& context, const EntryValues& entry, FileId screen,
+                           FileId bulletin, double count) {
   // A count that is not whole expands the whole numbers from 1 up to it.
   for (double n = 1; n <= count; ++n) {
-    if (run.call.cln.empty()) run.call.cln = "1";
-    arm(run, Trap::screen_lines);
-    const Text line = read_line(run.files, screen);
-    const ExpandedLine expanded = expand_template_line(line, token_values(run));
+    if (entry.call.bulletin_entries.empty()) entry.call.bulletin_entries = "1";
+    arm(context, Trap::screen_lines);
+    const Text line = read_line(context.files, screen);
+    const ExpandedLine expanded =
+        expand_template_line(line, token_values(entry.call, entry.totals, entry.settings));
     if (expanded.unclosed != UnclosedCommand::none) {
-      stop_with_message(run, message_of(expanded.unclosed), run.screen_file_name,
+      stop_with_message(context, message_of(expanded.unclosed), context.screen_file_name,
                         CursorAfterStop::not_moved);
     }
-    write_line(run.files, bulletin, expanded.text);
+    write_line(context.files, bulletin, expanded.text);
   }
 }
 

@@ -2,11 +2,22 @@
 // replaced by the values of the last call, fitted as their options say.
 #pragma once
 
+#include "common/files.h"
+#include "core/run_context.h"
 #include "core/run_state.h"
 
 namespace kestrin {
 
+// What a new entry shows: the values of the last call, of which the rebuild
+// sets the count of entries, the day's totals and the settings.
+struct EntryValues {
+  CallValues& call;
+  const DailyTotals& totals;
+  const Settings& settings;
+};
+
 // Reads count lines from screen, expands each and writes it to bulletin.
-void expand_template_lines(Run& run, FileId screen, FileId bulletin, double count);
+void expand_template_lines(RunContext& context, const EntryValues& entry, FileId screen,
+                           FileId bulletin, double count);
 
 }  // namespace kestrin

@@ -15,34 +15,34 @@ Text without_sign_position(const Text& number) { return middle_part(number, 2); 
 
 }  // namespace
 
-TemplateValues token_values(const Run& run) {
-  const CallValues& call = run.call;
-  const DailyTotals& totals = run.totals;
+// The token table: which value each token shows, and how.
+TemplateValues token_values(const CallValues& call, const DailyTotals& totals,
+                            const Settings& settings) {
   TemplateValues v;
-  v[Token::nod] = trim_both(run.settings.nd);
-  v[Token::bbs] = run.settings.bb;
-  v[Token::dte] = call.dte;
-  v[Token::lon] = call.lon;
-  v[Token::lof] = call.lof;
-  v[Token::nme] = call.nme;
-  v[Token::cty] = call.cty;
-  v[Token::als] = call.als;
-  v[Token::usr] = call.usr;
-  v[Token::cal] = call.cal;
-  v[Token::spd] = call.spd;
-  v[Token::mns] = call.mns;
-  v[Token::cln] = call.cln.empty() ? Text("1") : call.cln;
-  v[Token::mss] = trim_both(integer_text(call.mss));
-  v[Token::fld] = whole_part_text(call.fld);
-  v[Token::flu] = whole_part_text(call.flu);
-  v[Token::dlo] = without_sign_position(integer_text(call.dlo));
-  v[Token::ulo] = without_sign_position(integer_text(call.ulo));
-  v[Token::ton] = whole_part_text(totals.ton);
-  v[Token::tdl] = without_sign_position(totals.tdl_text);
-  v[Token::tul] = without_sign_position(totals.tul_text);
-  v[Token::fdl] = without_sign_position(totals.fdl_text);
-  v[Token::ful] = without_sign_position(totals.ful_text);
-  v[Token::tms] = without_sign_position(totals.tms_text);
+  v[Token::nod] = trim_both(settings.nd);
+  v[Token::bbs] = settings.bb;
+  v[Token::dte] = call.date;
+  v[Token::lon] = call.logon_time;
+  v[Token::lof] = call.logoff_time;
+  v[Token::nme] = call.caller_name;
+  v[Token::cty] = call.city;
+  v[Token::als] = call.alias;
+  v[Token::usr] = call.user_number;
+  v[Token::cal] = call.calls;
+  v[Token::spd] = call.speed;
+  v[Token::mns] = call.minutes;
+  v[Token::cln] = call.bulletin_entries.empty() ? Text("1") : call.bulletin_entries;
+  v[Token::mss] = trim_both(integer_text(call.messages));
+  v[Token::fld] = whole_part_text(call.files_downloaded);
+  v[Token::flu] = whole_part_text(call.files_uploaded);
+  v[Token::dlo] = without_sign_position(integer_text(call.kilobytes_downloaded));
+  v[Token::ulo] = without_sign_position(integer_text(call.kilobytes_uploaded));
+  v[Token::ton] = whole_part_text(totals.minutes);
+  v[Token::tdl] = without_sign_position(totals.kilobytes_downloaded_text);
+  v[Token::tul] = without_sign_position(totals.kilobytes_uploaded_text);
+  v[Token::fdl] = without_sign_position(totals.files_downloaded_text);
+  v[Token::ful] = without_sign_position(totals.files_uploaded_text);
+  v[Token::tms] = without_sign_position(totals.messages_text);
   return v;
 }
 

@@ -1,5 +1,5 @@
 // The value text of every Screen file token, made from the values of the
-// last call, the settings and the daily totals of a run.
+// last call, the day's totals and the settings.
 #pragma once
 
 #include "bulletin/template_line.h"
@@ -7,6 +7,7 @@
 
 namespace kestrin {
 
-TemplateValues token_values(const Run& run);
+TemplateValues token_values(const CallValues& call, const DailyTotals& totals,
+                            const Settings& settings);
 
 }  // namespace kestrin

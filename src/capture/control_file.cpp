@@ -6,16 +6,20 @@
 
 namespace kestrin {
 
-void read_control_file(Run& run) {
-  run.control_file_name = run.settings.cf;
+void read_control_file(RunContext& context, const Settings& settings, Eligibility& eligibility) {
   // A control file that cannot be read is no error: its trap names a
   // stand-in file and the run goes on.
-  arm(run, Trap::control_file);
-  const FileId file = open_text_input(run.files, run.control_file_name);
-  if (!at_end(run.files, file)) run.control_speed = read_line(run.files, file);
-  if (!at_end(run.files, file)) run.control_veto = read_line(run.files, file);
-  if (run.control_veto == "1") stop_with_message(run, msg::vetoed, run.control_file_name);
-  close(run.files, file);
+  arm(context, Trap::control_file);
+  context.control_file_name = settings.cf;
+  FileTable& files = context.files;
+  const FileId file = open_text_input(files, context.control_file_name);
+  if (!at_end(files, file)) eligibility.control_speed = read_line(files, file);
+  if (!at_end(files, file)) eligibility.control_veto = read_line(files, file);
+  if (eligibility.control_veto == "1") {
+    stop_with_message(context, msg::vetoed, context.control_file_name,
+                      CursorAfterStop::row6_column11, Outcome::nobody_listed);
+  }
+  close(files, file);
 }
 
 }  // namespace kestrin

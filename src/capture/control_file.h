@@ -1,10 +1,12 @@
 // The control file: a fallback speed and a veto, written by another program.
 #pragma once
 
+#include "core/run_context.h"
 #include "core/run_state.h"
 
 namespace kestrin {
 
-void read_control_file(Run& run);
+// Names the control file after the CF value and reads its two lines.
+void read_control_file(RunContext& context, const Settings& settings, Eligibility& eligibility);
 
 }  // namespace kestrin

@@ -51,40 +51,42 @@ struct FormatLines {
   Text time_pattern, am_text, pm_text;
 };
 
-FormatLines read_time_lines(Run& run) {
-  run.format_file = open_text_input(run.files, run.format_file_name);
+FormatLines read_time_lines(RunContext& context) {
+  FileTable& files = context.files;
+  context.format_file = open_text_input(files, context.format_file_name);
   FormatLines lines;
-  lines.time_pattern = read_line(run.files, run.format_file);
-  lines.am_text = read_line(run.files, run.format_file);
-  lines.pm_text = read_line(run.files, run.format_file);
-  close(run.files, run.format_file);
-  run.format_file = no_file;
+  lines.time_pattern = read_line(files, context.format_file);
+  lines.am_text = read_line(files, context.format_file);
+  lines.pm_text = read_line(files, context.format_file);
+  close(files, context.format_file);
+  context.format_file = no_file;
   return lines;
 }
 
 }  // namespace
 
-Text make_date_text(Run& run) {
-  const Text date = today_text(run.clock);
+Text make_date_text(RunContext& context) {
+  // Each guarded unit below is one that the Format file trap carries out
+  // again after switching to the default file.
+  arm(context, Trap::format);
+  const Text date = today_text(context.clock);
   const Text day = middle_part(date, 4, 2), month = left_part(date, 2),
              short_year = middle_part(date, 9, 2), year = middle_part(date, 7, 4);
   const long month_number = to_integer(read_number(month));
 
-  // Each unit below is one that the Format file trap carries out again
-  // after switching to the default file.
-  arm(run, Trap::format);
+  FileTable& files = context.files;
   FileId file = no_file;
-  guarded(run, [&] { file = open_text_input(run.files, run.format_file_name); });
+  guarded(context, [&] { file = open_text_input(files, context.format_file_name); });
   Text pattern;
   for (long line = 1; line <= 3 + month_number; ++line) {
-    guarded(run, [&] { pattern = read_line(run.files, file); });
+    guarded(context, [&] { pattern = read_line(files, file); });
   }
   pattern = filled_date(pattern, {{"%2", month}, {"%1", day}, {"%3", short_year}, {"%4", year}});
-  close(run.files, file);
+  close(files, file);
   return pattern;
 }
 
-Text make_time_text(Run& run, const Text& log_time) {
+Text make_time_text(RunContext& context, const Text& log_time) {
   Text choice = "1";
   double hour = read_number(left_part(log_time, 2));
   if (hour > 11) {
@@ -95,7 +97,7 @@ Text make_time_text(Run& run, const Text& log_time) {
   const Text hours = left_part(log_time, 2), minutes = middle_part(log_time, 4, 2),
              seconds = right_part(log_time, 2);
 
-  const FormatLines lines = read_time_lines(run);
+  const FormatLines lines = read_time_lines(context);
   Text pattern = lines.time_pattern;
   bool may_fill_forever = false;
   for (const Text* value :

@@ -1,12 +1,14 @@
 // The date of the run and the log's times, shaped by the Format file.
 #pragma once
 
-#include "core/run_state.h"
+#include "core/run_context.h"
 
 namespace kestrin {
 
-Text make_date_text(Run& run);
-// log_time: eight characters hh:mm:ss.
-Text make_time_text(Run& run, const Text& log_time);
+// Arms the Format file trap, which stays armed into the start of the log
+// scan.
+Text make_date_text(RunContext& context);
+// log_time: eight characters hh:mm:ss. Runs under its caller's trap.
+Text make_time_text(RunContext& context, const Text& log_time);
 
 }  // namespace kestrin

@@ -3,22 +3,27 @@
 #include "common/record_access.h"
 #include "common/text_input.h"
 #include "core/configuration.h"
+#include "core/traps.h"
 
 namespace kestrin {
 
-bool in_exclusion_list(Run& run, FileId list, const Text& name) {
+bool in_exclusion_list(FileTable& files, FileId list, int exclusion_count, const Text& name) {
   const Text wanted = upper_case(name);
-  seek_record(run.files, list, 1);
-  for (int read = 0; read < run.exclusion_count && !at_end(run.files, list); ++read) {
-    if (upper_case(read_record_text(run.files, list)) == wanted) return true;
+  seek_record(files, list, 1);
+  for (int read = 0; read < exclusion_count && !at_end(files, list); ++read) {
+    if (upper_case(read_record_text(files, list)) == wanted) return true;
   }
   return false;
 }
 
-void check_exclusion_list(Run& run) {
-  const FileId list = open_record_file(run.files, exclusion_list_file);
-  if (in_exclusion_list(run, list, run.call.nme)) run.caller_excluded = true;
-  close_all(run.files);
+bool check_exclusion_list(RunContext& context, const Settings& settings, const Text& caller_name) {
+  // The last user file's trap, as the last user record left it.
+  arm(context, Trap::last_user);
+  const FileId list = open_record_file(context.files, exclusion_list_file);
+  const bool excluded =
+      in_exclusion_list(context.files, list, settings.exclusion_count, caller_name);
+  close_all(context.files);
+  return excluded;
 }
 
 }  // namespace kestrin

@@ -25,14 +25,14 @@ Text field_text(const Text& field) {
 
 }  // namespace
 
-void read_last_user(Run& run) {
-  arm(run, Trap::last_user);
+void read_last_user(RunContext& context, CallValues& call) {
+  arm(context, Trap::last_user);
   // Binary access, so the Maximus file is only ever read.
-  const FileId file = open_binary(run.files, run.settings.lu);
-  const Text record = read_block(run.files, file, record_length);
-  close(run.files, file);
-  run.call.nme = field_text(middle_part(record, 1, field_length));
-  run.call.cty = field_text(middle_part(record, field_length + 1, field_length));
+  const FileId file = open_binary(context.files, context.last_user_file_name);
+  const Text record = read_block(context.files, file, record_length);
+  close(context.files, file);
+  call.caller_name = field_text(middle_part(record, 1, field_length));
+  call.city = field_text(middle_part(record, field_length + 1, field_length));
 }
 
 }  // namespace kestrin

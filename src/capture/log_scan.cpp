@@ -18,68 +18,74 @@ namespace kestrin {
 namespace {
 
 // The bulletin of the day before under its fixed names.
-void remove_bulletins_of_new_day(Run& run) {
-  if (today_text(run.clock) == run.last_run_date) return;
+void remove_bulletins_of_new_day(RunContext& context, const Variables& variables) {
+  if (today_text(context.clock) == variables.last_run_date) return;
   for (const char* name : {"callers.mec", "callers.bbs"}) {
-    if (resolve_name(name).exists) delete_files(run.files, name);
+    if (resolve_name(name).exists) delete_files(context.files, name);
   }
 }
 
-void reset_call_values(Run& run) {
-  CallValues& call = run.call;
-  call.fld = call.flu = 0;
-  call.dlo = call.ulo = 0;
-  call.mss = 0;
-  run.log_caller_name.clear();
-  call.lon.clear();
-  call.lof.clear();
-  run.transfer_bytes = 0;
+void reset_call_values(LogScan& scan) {
+  CallValues& call = scan.call;
+  call.files_downloaded = call.files_uploaded = 0;
+  call.kilobytes_downloaded = call.kilobytes_uploaded = 0;
+  call.messages = 0;
+  call.logon_time.clear();
+  call.logoff_time.clear();
+  LogScanState& state = scan.state;
+  state.bytes_downloaded = state.bytes_uploaded = 0;
+  state.log_caller_name.clear();
+  state.transfer_bytes = 0;
 }
 
 // The log is Maximus's: opened only when it is there, so that a wrong name
 // does not leave an empty log behind.
-FileId open_log(Run& run) {
-  const ResolvedName name = resolve_name(run.log_file_name);
+FileId open_log(RunContext& context) {
+  const ResolvedName name = resolve_name(context.log_file_name);
   if (name.error != 0) fail(name.error);
   if (!name.exists) fail(err::file_not_found);
-  return open_binary(run.files, run.log_file_name);
+  return open_binary(context.files, context.log_file_name);
 }
 
-[[noreturn]] void end_without_caller(Run& run) {
-  show_status(run.console, msg::no_caller);
-  show_file(run.console, run.log_file_name);
-  locate(run.console, run.panel_bottom_row, 1);
-  save_variables(run);
-  end_run(exit_status_of(msg::no_caller));
+[[noreturn]] void end_without_caller(LogScan& scan) {
+  RunContext& context = scan.context;
+  show_status(context.console, msg::no_caller);
+  show_file(context.console, context.log_file_name);
+  locate(context.console, context.panel_bottom_row, 1);
+  save_variables(context, scan.variables);
+  end_run(Outcome::nobody_listed);
 }
 
 }  // namespace
 
-void scan_log(Run& run) {
-  show_status(run.console, msg::reading_log);
-  show_file(run.console, run.log_file_name);
-  // Still under the Format file trap, which runs this again after its fallback.
-  FileId exclusion_list = no_file;
-  guarded(run, [&] {
-    close(run.files, exclusion_list);
-    exclusion_list = open_record_file(run.files, exclusion_list_file);
-    remove_bulletins_of_new_day(run);
-    reset_call_values(run);
+void scan_log(LogScan& scan) {
+  RunContext& context = scan.context;
+  // Still the Format file trap of the date text, which runs this start again
+  // after its fallback.
+  arm(context, Trap::format);
+  show_status(context.console, msg::reading_log);
+  show_file(context.console, context.log_file_name);
+  guarded(context, [&] {
+    close(context.files, scan.exclusion_list);
+    scan.exclusion_list = open_record_file(context.files, exclusion_list_file);
+    remove_bulletins_of_new_day(context, scan.variables);
+    reset_call_values(scan);
   });
 
-  arm(run, Trap::log);
-  const FileId log = open_log(run);
-  const long length = file_length(run.files, log);
+  arm(context, Trap::log);
+  const FileId log = open_log(context);
+  const long length = file_length(context.files, log);
   if (length == 0) fail(err::bad_record_number);
-  const long session_start = find_last_session_start(run.files, log, length);
+  const long session_start = find_last_session_start(context.files, log, length);
   if (session_start == 0) {
-    stop_with_message(run, msg::no_session, run.log_file_name, CursorAfterStop::not_moved);
+    stop_with_message(context, msg::no_session, context.log_file_name, CursorAfterStop::not_moved,
+                      Outcome::nobody_listed);
   }
-  if (walk_session(run, log, exclusion_list, session_start) == WalkEnd::resetting_minutes) {
-    run.call.mns = "0";
+  if (walk_session(scan, log, session_start) == WalkEnd::resetting_minutes) {
+    scan.call.minutes = "0";
   }
-  if (run.log_caller_name.empty()) end_without_caller(run);
-  record_session(run);
+  if (scan.state.log_caller_name.empty()) end_without_caller(scan);
+  record_session(scan);
 }
 
 }  // namespace kestrin

@@ -2,10 +2,10 @@
 // line by line. Returns only when the session has a caller to list.
 #pragma once
 
-#include "core/run_state.h"
+#include "capture/log_scan_state.h"
 
 namespace kestrin {
 
-void scan_log(Run& run);
+void scan_log(LogScan& scan);
 
 }  // namespace kestrin

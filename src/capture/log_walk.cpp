@@ -50,28 +50,29 @@ bool is_examined(const Text& line) {
   return !line.empty() && std::string_view("+:=#").find(line[0]) != std::string_view::npos;
 }
 
-void count_forward_read(Run& run) {
-  ++run.lines_since_qwk;
-  if (run.lines_since_qwk > most_lines_since_qwk) run.lines_since_qwk = 0;
+void count_forward_read(LogScanState& state) {
+  ++state.lines_since_qwk;
+  if (state.lines_since_qwk > most_lines_since_qwk) state.lines_since_qwk = 0;
 }
 
 }  // namespace
 
-WalkEnd walk_session(Run& run, FileId log, FileId exclusion_list, long session_start) {
-  LogReader reader{run.files, log, {}, 1, 0};
-  const LineEnd line_end = line_end_of_log(reader, session_start, file_length(run.files, log));
+WalkEnd walk_session(LogScan& scan, FileId log, long session_start) {
+  FileTable& files = scan.context.files;
+  LogReader reader{files, log, {}, 1, 0};
+  const LineEnd line_end = line_end_of_log(reader, session_start, file_length(files, log));
   long p = session_start;
   long last_read_end = 0;
   Text previous_block;
   int repeat_count = 0;
   for (;;) {
-    const long length = file_length(run.files, log);
+    const long length = file_length(files, log);
     if (length - p + 1 < least_bytes_left) return WalkEnd::keeping_minutes;
     Text block(read_log_bytes(reader, p, block_size, length));
     const long e = p + static_cast<long>(block.size()) - 1;
     if (e <= last_read_end) return WalkEnd::resetting_minutes;
     last_read_end = e;
-    count_forward_read(run);
+    count_forward_read(scan.state);
     block.resize(block_size, '\0');
     if (block == previous_block) ++repeat_count;
     previous_block = block;
@@ -79,7 +80,7 @@ WalkEnd walk_session(Run& run, FileId log, FileId exclusion_list, long session_s
     const Text line = current_line(block, line_end);
     p = next_position(e, line, line_end);
     if (!is_examined(line)) continue;
-    switch (examine_log_line(run, exclusion_list, line)) {
+    switch (examine_log_line(scan, line)) {
       case LineAnswer::next_line:
         break;
       case LineAnswer::end_resetting_minutes:

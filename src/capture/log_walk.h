@@ -5,13 +5,13 @@
 // alone (Maximus for UNIX) is cut at LF; any other at CR, its LF passed over.
 #pragma once
 
-#include "core/run_state.h"
+#include "capture/log_scan_state.h"
 
 namespace kestrin {
 
 enum class WalkEnd { resetting_minutes, keeping_minutes };
 
 // session_start: position of the session start marker's first byte.
-WalkEnd walk_session(Run& run, FileId log, FileId exclusion_list, long session_start);
+WalkEnd walk_session(LogScan& scan, FileId log, long session_start);
 
 }  // namespace kestrin

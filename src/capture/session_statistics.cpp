@@ -26,10 +26,22 @@ const Text qwk_message_marker = "  QWK msg to ";
 const Text qwk_upload_marker = "  Upload QWK packet";
 const Text transfer_marker = "  CPS: ";
 const Text free_download_marker = "  Free DL: reimbursed ";
+const Text byte_count_start = " (";
+const Text byte_count_end = " bytes)";
 
-constexpr long message_column = 24;  // the message text starts here
 constexpr long time_column = 10;
 constexpr long time_length = 8;
+// The leftmost columns where a marker counts.
+constexpr long session_end_earliest = 16;
+constexpr long activity_earliest = 21;  // messages, QWK packets, transfers, free downloads
+constexpr long speed_earliest = 23;
+constexpr long message_column = 24;  // the message text starts here
+// The speed is cut from its own column, wherever its marker begins, up to
+// the line's end less this many bytes: four and the line end byte.
+constexpr long speed_column = 34;
+constexpr long speed_tail = 5;
+constexpr long user_number_tail = 2;  // ")" and the line end byte
+constexpr long kind_length = 2;       // "DL" or "UL" in the message column
 
 bool begins_from(const Text& line, const Text& marker, long column) {
   return find_text(line, marker) >= column;
@@ -55,98 +67,125 @@ Text text_up_to(const Text& line, long from, const Text& stop) {
   return left_part(rest, at - 1);
 }
 
-void take_speed(Run& run, const Text& line) {
-  if (!begins_from(line, speed_marker, 23)) return;
-  run.call.spd = trim_both(middle_part(line, 34, length_of(line) - 38));
+// The bytes from `from` to the line's end less `tail` bytes.
+Text cut_to_tail(const Text& line, long from, long tail) {
+  return middle_part(line, from, length_of(line) - (from - 1) - tail);
+}
+
+void take_speed(CallValues& call, const Text& line) {
+  if (!begins_from(line, speed_marker, speed_earliest)) return;
+  call.speed = trim_both(cut_to_tail(line, speed_column, speed_tail));
 }
 
 // Column where the caller's name ends, 0 for a line that is no caller line.
-// The user number, where the line gives one, goes to [USR.
-long caller_name_end(Run& run, const Text& line) {
-  const long length = length_of(line);
-  const long y = find_text(line, numbered_caller_marker);
-  if (y > 0) {
-    if (y < message_column) return 0;
-    run.call.usr = middle_part(line, y + 13, length - y - 14);
-    return y;
+// The user number, where the line gives one, goes to the call's values.
+long caller_name_end(CallValues& call, const Text& line) {
+  const long numbered_column = find_text(line, numbered_caller_marker);
+  if (numbered_column > 0) {
+    if (numbered_column < message_column) return 0;
+    const long number_column = numbered_column + length_of(numbered_caller_marker);
+    call.user_number = cut_to_tail(line, number_column, user_number_tail);
+    return numbered_column;
   }
-  const long z = length - length_of(caller_marker);  // right before the line end byte
-  if (z < message_column || middle_part(line, z, length_of(caller_marker)) != caller_marker) {
+  // Right before the line end byte.
+  const long marker_column = length_of(line) - length_of(caller_marker);
+  if (marker_column < message_column ||
+      middle_part(line, marker_column, length_of(caller_marker)) != caller_marker) {
     return 0;
   }
-  run.call.usr.clear();
-  return z;
+  call.user_number.clear();
+  return marker_column;
 }
 
 // false when the caller is excluded, which ends the walk.
-bool take_caller(Run& run, const Text& line) {
-  const long y = caller_name_end(run, line);
-  if (y == 0) return true;
-  run.log_caller_name = middle_part(line, message_column, y - message_column);
-  if (run.caller_excluded) {
-    run.log_caller_name.clear();
+bool take_caller(LogScan& scan, const Text& line) {
+  const long name_end = caller_name_end(scan.call, line);
+  if (name_end == 0) return true;
+  LogScanState& state = scan.state;
+  state.log_caller_name = middle_part(line, message_column, name_end - message_column);
+  if (scan.eligibility.caller_excluded) {
+    state.log_caller_name.clear();
     return false;
   }
-  run.log_time = middle_part(line, time_column, time_length);
-  run.call.lon = make_time_text(run, run.log_time);
+  state.log_time = middle_part(line, time_column, time_length);
+  scan.call.logon_time = make_time_text(scan.context, state.log_time);
   return true;
 }
 
-void take_sign_off(Run& run, FileId exclusion_list, const Text& line, long w) {
-  run.call.als = middle_part(line, message_column, w - message_column);
-  if (in_exclusion_list(run, exclusion_list, run.call.als)) run.log_caller_name.clear();
-  run.call.cal = text_up_to(line, find_text(line, calls_marker) + length_of(calls_marker), ", ");
-  run.log_time = middle_part(line, time_column, time_length);
+void take_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
+  CallValues& call = scan.call;
+  LogScanState& state = scan.state;
+  call.alias = middle_part(line, message_column, sign_off_column - message_column);
+  if (in_exclusion_list(scan.context.files, scan.exclusion_list, scan.settings.exclusion_count,
+                        call.alias)) {
+    state.log_caller_name.clear();
+  }
+  call.calls = text_up_to(line, find_text(line, calls_marker) + length_of(calls_marker), ", ");
+  state.log_time = middle_part(line, time_column, time_length);
   // Without ", Len=" the minutes are cut in the same way from column 6.
-  run.call.mns = text_up_to(line, find_text(line, minutes_marker) + length_of(minutes_marker), ",");
-  run.call.lof = make_time_text(run, run.log_time);
+  call.minutes = text_up_to(line, find_text(line, minutes_marker) + length_of(minutes_marker), ",");
+  call.logoff_time = make_time_text(scan.context, state.log_time);
 }
 
+// The byte count between " (" and " bytes)"; without " (" from column 2.
 float transfer_count(const Text& line) {
-  const long s = find_text(line, " (") + 2;
-  const long t = find_text(line, " bytes)");
-  return to_single(read_number(middle_part(line, s, t - s)));
+  const long from = find_text(line, byte_count_start) + length_of(byte_count_start);
+  const long end = find_text(line, byte_count_end);
+  return to_single(read_number(middle_part(line, from, end - from)));
 }
 
-void count_download(Run& run) {
-  run.call.dlo = to_long_integer(run.call.dlo + static_cast<double>(run.transfer_bytes));
-  run.totals.fdl = to_single(run.totals.fdl + 1.0);
-  run.call.fld = to_single(run.call.fld + 1.0);
+void count_download(LogScan& scan) {
+  LogScanState& state = scan.state;
+  state.bytes_downloaded =
+      to_long_integer(state.bytes_downloaded + static_cast<double>(state.transfer_bytes));
+  DailyTotals& totals = scan.variables.totals;
+  totals.files_downloaded = to_single(totals.files_downloaded + 1.0);
+  scan.call.files_downloaded = to_single(scan.call.files_downloaded + 1.0);
 }
 
 // The upload right after a QWK packet is the packet itself.
-void count_upload(Run& run) {
-  if (run.qwk_upload_pending != 1 && run.lines_since_qwk != 1) {
-    run.call.ulo = to_long_integer(run.call.ulo + static_cast<double>(run.transfer_bytes));
-    run.totals.ful = to_single(run.totals.ful + 1.0);
-    run.call.flu = to_single(run.call.flu + 1.0);
+void count_upload(LogScan& scan) {
+  LogScanState& state = scan.state;
+  if (state.qwk_upload_pending != 1 && state.lines_since_qwk != 1) {
+    state.bytes_uploaded =
+        to_long_integer(state.bytes_uploaded + static_cast<double>(state.transfer_bytes));
+    DailyTotals& totals = scan.variables.totals;
+    totals.files_uploaded = to_single(totals.files_uploaded + 1.0);
+    scan.call.files_uploaded = to_single(scan.call.files_uploaded + 1.0);
   }
-  run.qwk_upload_pending = 0;
+  state.qwk_upload_pending = 0;
 }
 
-void correct_free_download(Run& run) {
-  run.totals.fdl = to_single(run.totals.fdl - 1.0);
-  run.call.fld = to_single(run.call.fld - 1.0);
-  run.call.dlo = to_long_integer(run.call.dlo - static_cast<double>(run.transfer_bytes));
-  run.reimbursed_bytes = 0;
+void correct_free_download(LogScan& scan) {
+  LogScanState& state = scan.state;
+  DailyTotals& totals = scan.variables.totals;
+  totals.files_downloaded = to_single(totals.files_downloaded - 1.0);
+  scan.call.files_downloaded = to_single(scan.call.files_downloaded - 1.0);
+  state.bytes_downloaded =
+      to_long_integer(state.bytes_downloaded - static_cast<double>(state.transfer_bytes));
+  state.reimbursed_bytes = 0;
 }
 
-void take_activity(Run& run, const Text& line) {
-  if (begins_from(line, message_marker, 21) || begins_from(line, qwk_message_marker, 21)) {
-    ++run.call.mss;
+void take_activity(LogScan& scan, const Text& line) {
+  LogScanState& state = scan.state;
+  if (begins_from(line, message_marker, activity_earliest) ||
+      begins_from(line, qwk_message_marker, activity_earliest)) {
+    ++scan.call.messages;
   }
-  if (begins_from(line, qwk_upload_marker, 21)) {
-    run.qwk_upload_pending = 1;
-    run.lines_since_qwk = 0;
+  if (begins_from(line, qwk_upload_marker, activity_earliest)) {
+    state.qwk_upload_pending = 1;
+    state.lines_since_qwk = 0;
   }
-  if (begins_from(line, transfer_marker, 21)) run.transfer_bytes = transfer_count(line);
-  if (begins_from(line, free_download_marker, 21)) {
-    run.reimbursed_bytes = to_long_integer(run.transfer_bytes);
+  if (begins_from(line, transfer_marker, activity_earliest)) {
+    state.transfer_bytes = transfer_count(line);
   }
-  const Text kind = middle_part(line, message_column, 2);
-  if (kind == "DL") count_download(run);
-  if (kind == "UL") count_upload(run);
-  if (run.reimbursed_bytes != 0) correct_free_download(run);
+  if (begins_from(line, free_download_marker, activity_earliest)) {
+    state.reimbursed_bytes = to_long_integer(state.transfer_bytes);
+  }
+  const Text kind = middle_part(line, message_column, kind_length);
+  if (kind == "DL") count_download(scan);
+  if (kind == "UL") count_upload(scan);
+  if (state.reimbursed_bytes != 0) correct_free_download(scan);
 }
 
 std::int32_t kilobytes(std::int32_t bytes) {
@@ -155,29 +194,36 @@ std::int32_t kilobytes(std::int32_t bytes) {
 
 }  // namespace
 
-LineAnswer examine_log_line(Run& run, FileId exclusion_list, const Text& line) {
-  take_speed(run, line);
-  if (!take_caller(run, line)) return LineAnswer::end_resetting_minutes;
-  if (begins_from(line, session_end_marker, 16)) return LineAnswer::end_resetting_minutes;
-  const long w = find_text(line, sign_off_marker);
-  if (w >= message_column) {
-    take_sign_off(run, exclusion_list, line, w);
+LineAnswer examine_log_line(LogScan& scan, const Text& line) {
+  take_speed(scan.call, line);
+  if (!take_caller(scan, line)) return LineAnswer::end_resetting_minutes;
+  if (begins_from(line, session_end_marker, session_end_earliest)) {
+    return LineAnswer::end_resetting_minutes;
+  }
+  const long sign_off_column = find_text(line, sign_off_marker);
+  if (sign_off_column >= message_column) {
+    take_sign_off(scan, line, sign_off_column);
     return LineAnswer::end_keeping_minutes;
   }
-  take_activity(run, line);
+  take_activity(scan, line);
   return LineAnswer::next_line;
 }
 
-void record_session(Run& run) {
-  DailyTotals& totals = run.totals;
-  run.last_run_date = today_text(run.clock);
-  totals.ton = to_single(floor_of(totals.ton + read_number(run.call.mns)));
-  totals.tdl = to_single(floor_of(totals.tdl + run.call.dlo / 1024.0));
-  totals.tul = to_single(floor_of(totals.tul + run.call.ulo / 1024.0));
-  totals.tms = to_single(totals.tms + static_cast<double>(run.call.mss));
-  save_variables(run);
-  run.call.dlo = kilobytes(run.call.dlo);
-  run.call.ulo = kilobytes(run.call.ulo);
+void record_session(LogScan& scan) {
+  Variables& variables = scan.variables;
+  DailyTotals& totals = variables.totals;
+  CallValues& call = scan.call;
+  const LogScanState& state = scan.state;
+  variables.last_run_date = today_text(scan.context.clock);
+  totals.minutes = to_single(floor_of(totals.minutes + read_number(call.minutes)));
+  totals.kilobytes_downloaded =
+      to_single(floor_of(totals.kilobytes_downloaded + state.bytes_downloaded / 1024.0));
+  totals.kilobytes_uploaded =
+      to_single(floor_of(totals.kilobytes_uploaded + state.bytes_uploaded / 1024.0));
+  totals.messages = to_single(totals.messages + static_cast<double>(call.messages));
+  save_variables(scan.context, variables);
+  call.kilobytes_downloaded = kilobytes(state.bytes_downloaded);
+  call.kilobytes_uploaded = kilobytes(state.bytes_uploaded);
 }
 
 }  // namespace kestrin

@@ -2,14 +2,16 @@
 // call added to the daily totals.
 #pragma once
 
-#include "core/run_state.h"
+#include "capture/log_scan_state.h"
 
 namespace kestrin {
 
 enum class LineAnswer { next_line, end_resetting_minutes, end_keeping_minutes };
 
 // line: the current log line, its CR included.
-LineAnswer examine_log_line(Run& run, FileId exclusion_list, const Text& line);
-void record_session(Run& run);
+LineAnswer examine_log_line(LogScan& scan, const Text& line);
+// Adds the call to the daily totals, saves the KESTRIN variables, and turns
+// the bytes of the call into its kilobytes.
+void record_session(LogScan& scan);
 
 }  // namespace kestrin

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/colours.h"
 #include "common/text.h"
 
 namespace kestrin {
@@ -20,16 +21,16 @@ constexpr int screen_columns = 80;
 
 struct Cell {
   unsigned char ch = ' ';
-  unsigned char fg = 7;
-  unsigned char bg = 0;
+  unsigned char fg = colour::light_grey;
+  unsigned char bg = colour::black;
 };
 
 struct Console {
   std::array<std::array<Cell, screen_columns>, screen_rows> cells{};
   int row = 1;  // cursor, from 1
   int column = 1;
-  int fg = 7;
-  int bg = 0;
+  int fg = colour::light_grey;
+  int bg = colour::black;
   bool cursor_visible = true;
   bool pending_wrap = false;  // written into column 80; wraps on the next byte
   int scroll_top = 1;         // the rows above it never scroll

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "common/error.h"
+
 namespace kestrin {
 
 namespace {
@@ -21,8 +23,6 @@ constexpr std::size_t longest_path = PATH_MAX - 1;
 #else
 constexpr std::size_t longest_path = 4095;
 #endif
-
-char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool has_drive_prefix(const Text& name) {
   if (name.size() < 2 || name[1] != ':') return false;
@@ -73,7 +73,7 @@ bool has_wildcard(const std::string& component) {
 DosName split_dos_name(const Text& name) {
   DosName result;
   if (name.empty()) {
-    result.error = 52;
+    result.error = err::bad_file_name_or_number;
     return result;
   }
   const std::string rest = has_drive_prefix(name) ? name.substr(2) : name;
@@ -85,7 +85,7 @@ DosName split_dos_name(const Text& name) {
                            return p.size() > longest_component;
                          });
   if (malformed) {
-    result.error = 64;
+    result.error = err::bad_file_name;
     return result;
   }
   result.absolute = rest[0] == '/' || rest[0] == '\\';
@@ -128,7 +128,7 @@ ResolvedDirectory resolve_directories(const DosName& name) {
     // Only a definite answer makes the path missing; a refusal to look is
     // left to the operation, which reports it as the system gives it.
     if (!directory && (error == 0 || error == ENOENT || error == ENOTDIR)) {
-      result.error = 76;
+      result.error = err::path_not_found;
       return result;
     }
     result.prefix = path + "/";

@@ -1,5 +1,5 @@
 // Failures of the runtime. Every failing operation throws one RunError that
-// carries its error number; the armed trap (run/traps.h) decides what the
+// carries its error number; the armed trap (core/traps.h) decides what the
 // failure does. error_message gives the fixed message of a number.
 #pragma once
 

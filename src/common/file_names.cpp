@@ -7,12 +7,6 @@
 
 namespace kestrin {
 
-namespace {
-
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 ResolvedName resolve_name(const Text& dos_name) {
   const DosName name = split_dos_name(dos_name);
   if (name.error != 0) return {"", false, name.error};
@@ -63,7 +57,8 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_n = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || folded(pattern[p]) == folded(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || lower_letter(pattern[p]) == lower_letter(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string::npos) {

@@ -58,11 +58,7 @@ Text command_line_text(const std::vector<std::string>& arguments) {
     if (&argument != &arguments.front()) joined += ' ';
     joined += argument;
   }
-  Text text = joined.substr(std::min(joined.find_first_not_of(' '), joined.size()));
-  for (char& ch : text) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return text;
+  return upper_case(joined.substr(std::min(joined.find_first_not_of(' '), joined.size())));
 }
 
 }  // namespace kestrin

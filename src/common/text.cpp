@@ -26,10 +26,12 @@ int code_of(const Text& t) {
   return static_cast<unsigned char>(t[0]);
 }
 
+char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 Text upper_case(Text t) {
-  for (char& c : t) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : t) c = upper_letter(c);
   return t;
 }
 

@@ -15,6 +15,9 @@ constexpr long max_text_length = 32767;
 long length_of(const Text& t);
 Text char_of(long code);
 int code_of(const Text& t);
+// Only a to z and A to Z have a case; every other byte stays as it is.
+char upper_letter(char c);
+char lower_letter(char c);
 Text upper_case(Text t);
 Text trim_left(const Text& t);
 Text trim_right(const Text& t);

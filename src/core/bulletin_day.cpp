@@ -1,5 +1,6 @@
 #include "core/bulletin_day.h"
 
+#include "common/colours.h"
 #include "common/file_services.h"
 #include "common/record_access.h"
 #include "core/data_file.h"
@@ -9,90 +10,95 @@ namespace kestrin {
 
 namespace {
 
-constexpr int light_grey = 7, black = 0;
-
-void zero_totals(Run& run) { run.totals = DailyTotals{}; }
-
 // Creates the file empty, or empties it.
-void empty_file(Run& run, const Text& name) { close(run.files, open_text_output(run.files, name)); }
+void empty_file(FileTable& files, const Text& name) { close(files, open_text_output(files, name)); }
 
 // The date the bulletin belongs to: record 1 of the data file, which stays
 // open until the day is decided.
-void read_bulletin_date(Run& run) {
-  const FileId data = open_record_file(run.files, run.data_file_name);
-  run.last_run_date = read_record_text(run.files, data);
+void read_bulletin_date(RunContext& context, Variables& variables) {
+  const FileId data = open_record_file(context.files, context.data_file_name);
+  variables.last_run_date = read_record_text(context.files, data);
 }
 
-void start_day_afresh(Run& run) {
-  arm(run, Trap::output);
-  empty_file(run, run.output_file_name);
-  run.last_run_date = today_text(run.clock);
-  zero_totals(run);
-  save_variables(run);
+void start_day_afresh(RunContext& context, Variables& variables) {
+  arm(context, Trap::output);
+  empty_file(context.files, context.output_file_name);
+  variables.last_run_date = today_text(context.clock);
+  variables.totals = DailyTotals{};
+  save_variables(context, variables);
 }
 
 // A new day: the bulletin and its compiled form are emptied, then removed.
-void empty_bulletin(Run& run) {
-  close_all(run.files);
-  open_text_output(run.files, run.output_file_name);
-  open_text_output(run.files, run.compiled_file_name);
-  close_all(run.files);
-  delete_files(run.files, run.output_file_name);
-  delete_files(run.files, run.compiled_file_name);
+void empty_bulletin(RunContext& context) {
+  FileTable& files = context.files;
+  close_all(files);
+  open_text_output(files, context.output_file_name);
+  open_text_output(files, context.compiled_file_name);
+  close_all(files);
+  delete_files(files, context.output_file_name);
+  delete_files(files, context.compiled_file_name);
 }
 
 // The data file of the new day: today's date, empty totals. last_run_date
 // keeps the old date, by which the log scan knows the first run of a day.
-void rewrite_for_new_day(Run& run) {
-  zero_totals(run);
-  const FileId data = open_record_file(run.files, run.data_file_name);
-  write_record_text(run.files, data, today_text(run.clock));
-  write_record_text(run.files, data, run.screen_file_name);
-  write_record_text(run.files, data, run.screen_index);
-  write_record_text(run.files, data, run.format_index);
-  for (int total = 0; total < 6; ++total) write_record_text(run.files, data, "");
-  close(run.files, data);
+void rewrite_for_new_day(RunContext& context, Variables& variables) {
+  FileTable& files = context.files;
+  variables.totals = DailyTotals{};
+  const FileId data = open_record_file(files, context.data_file_name);
+  write_record_text(files, data, today_text(context.clock));
+  write_record_text(files, data, context.screen_file_name);
+  write_record_text(files, data, variables.screen_index);
+  write_record_text(files, data, variables.format_index);
+  for (int total = 0; total < 6; ++total) write_record_text(files, data, "");
+  close(files, data);
 }
 
 }  // namespace
 
-void check_screen_file(Run& run) {
-  arm(run, Trap::screen);
-  close(run.files, open_text_input(run.files, run.screen_file_name));
+void check_screen_file(RunContext& context) {
+  arm(context, Trap::screen);
+  close(context.files, open_text_input(context.files, context.screen_file_name));
 }
 
-void drop_output_on_screen_change(Run& run) {
-  if (run.last_screen_file == run.screen_file_name) return;
-  arm(run, Trap::output);
-  empty_file(run, run.output_file_name);
-  delete_files(run.files, run.output_file_name);
+void drop_output_on_screen_change(RunContext& context, const Variables& variables) {
+  // Still the control file's trap, as the control file left it, until the
+  // bulletin is dropped.
+  arm(context, Trap::control_file);
+  if (variables.last_screen_file == context.screen_file_name) return;
+  arm(context, Trap::output);
+  empty_file(context.files, context.output_file_name);
+  delete_files(context.files, context.output_file_name);
 }
 
-void ensure_output_file(Run& run) {
-  set_colour(run.console, light_grey, black);
-  arm(run, Trap::missing_output);
-  const bool present =
-      guarded(run, [&] { close(run.files, open_text_input(run.files, run.output_file_name)); });
-  if (!present) start_day_afresh(run);
+bool ensure_output_file(RunContext& context, Variables& variables) {
+  arm(context, Trap::missing_output);
+  set_colour(context.console, colour::light_grey, colour::black);
+  const bool present = guarded(context, [&] {
+    close(context.files, open_text_input(context.files, context.output_file_name));
+  });
+  if (!present) start_day_afresh(context, variables);
+  return !present;
 }
 
-void check_new_day(Run& run) {
-  // While the missing-bulletin trap is still armed (the bulletin was there),
-  // a failure of this first read starts the day afresh as well.
-  if (!guarded(run, [&] { read_bulletin_date(run); })) {
-    start_day_afresh(run);
-    read_bulletin_date(run);
+void check_new_day(RunContext& context, Variables& variables, bool started_afresh) {
+  // The first read is still under the trap that the bulletin's check left
+  // armed: the output trap after a fresh start, else the missing-bulletin
+  // trap, under which a failure of this read starts the day afresh as well.
+  arm(context, started_afresh ? Trap::output : Trap::missing_output);
+  if (!guarded(context, [&] { read_bulletin_date(context, variables); })) {
+    start_day_afresh(context, variables);
+    read_bulletin_date(context, variables);
   }
-  arm(run, Trap::new_day);
-  if (run.last_run_date == today_text(run.clock)) {
-    close_all(run.files);
+  arm(context, Trap::new_day);
+  if (variables.last_run_date == today_text(context.clock)) {
+    close_all(context.files);
     return;
   }
-  guarded(run, [&] { empty_bulletin(run); });
+  guarded(context, [&] { empty_bulletin(context); });
   // A failing rewrite is not tried again: it shows its number and ends the run.
-  arm(run, Trap::new_day_rewrite);
-  rewrite_for_new_day(run);
-  arm(run, Trap::new_day);
+  arm(context, Trap::new_day_rewrite);
+  rewrite_for_new_day(context, variables);
+  arm(context, Trap::new_day);
 }
 
 }  // namespace kestrin

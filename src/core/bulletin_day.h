@@ -2,13 +2,17 @@
 // changed Screen file, a missing bulletin or a new day empty it.
 #pragma once
 
+#include "core/run_context.h"
 #include "core/run_state.h"
 
 namespace kestrin {
 
-void check_screen_file(Run& run);
-void drop_output_on_screen_change(Run& run);
-void ensure_output_file(Run& run);
-void check_new_day(Run& run);
+void check_screen_file(RunContext& context);
+void drop_output_on_screen_change(RunContext& context, const Variables& variables);
+// true when the bulletin was missing and the day started afresh.
+bool ensure_output_file(RunContext& context, Variables& variables);
+// started_afresh: what ensure_output_file answered, which decides the trap
+// of the first read.
+void check_new_day(RunContext& context, Variables& variables, bool started_afresh);
 
 }  // namespace kestrin

@@ -3,6 +3,7 @@
 // name, and the check that enough statements were given.
 #pragma once
 
+#include "core/run_context.h"
 #include "core/run_state.h"
 
 namespace kestrin {
@@ -13,7 +14,8 @@ inline constexpr const char* exclusion_list_file = "exc.(x)";
 
 constexpr int required_statements = 11;
 
-void read_configuration(Run& run);
-void check_statement_count(Run& run);
+// Fills the settings and the file names that LG, LU and DT give.
+void read_configuration(RunContext& context, Settings& settings);
+void check_statement_count(RunContext& context, const Settings& settings);
 
 }  // namespace kestrin

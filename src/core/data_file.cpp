@@ -16,9 +16,12 @@ struct TotalField {
 };
 
 constexpr TotalField total_fields[] = {
-    {&DailyTotals::tdl, &DailyTotals::tdl_text}, {&DailyTotals::tul, &DailyTotals::tul_text},
-    {&DailyTotals::fdl, &DailyTotals::fdl_text}, {&DailyTotals::ful, &DailyTotals::ful_text},
-    {&DailyTotals::tms, &DailyTotals::tms_text}, {&DailyTotals::ton, &DailyTotals::ton_text},
+    {&DailyTotals::kilobytes_downloaded, &DailyTotals::kilobytes_downloaded_text},
+    {&DailyTotals::kilobytes_uploaded, &DailyTotals::kilobytes_uploaded_text},
+    {&DailyTotals::files_downloaded, &DailyTotals::files_downloaded_text},
+    {&DailyTotals::files_uploaded, &DailyTotals::files_uploaded_text},
+    {&DailyTotals::messages, &DailyTotals::messages_text},
+    {&DailyTotals::minutes, &DailyTotals::minutes_text},
 };
 
 // Any change of date, also backwards or from an empty record, is a new day:
@@ -33,68 +36,69 @@ Text wrapped_index(const Text& index, int list_count) {
 }
 
 // The record the index points at; an index that rounds below 1 fails.
-Text picked_record(Run& run, FileId list, const Text& index) {
-  seek_record(run.files, list, to_integer(read_number(index)));
-  return read_record_text(run.files, list);
+Text picked_record(FileTable& files, FileId list, const Text& index) {
+  seek_record(files, list, to_integer(read_number(index)));
+  return read_record_text(files, list);
 }
 
-void pick_files(Run& run) {
-  const FileId screens = open_record_file(run.files, screen_list_file);
-  const FileId formats = open_record_file(run.files, format_list_file);
-  run.screen_file_name = picked_record(run, screens, run.screen_index);
-  run.format_file_name = picked_record(run, formats, run.format_index);
-  close(run.files, screens);
-  close(run.files, formats);
+void pick_files(RunContext& context, const Variables& variables) {
+  FileTable& files = context.files;
+  const FileId screens = open_record_file(files, screen_list_file);
+  const FileId formats = open_record_file(files, format_list_file);
+  context.screen_file_name = picked_record(files, screens, variables.screen_index);
+  context.format_file_name = picked_record(files, formats, variables.format_index);
+  close(files, screens);
+  close(files, formats);
 }
 
 // An FM value of "..." names the Format file after the day's Screen file.
-void derive_format_file_name(Run& run) {
-  if (run.format_file_name != "....for") return;
-  const Text& screen = run.screen_file_name;
-  run.format_file_name = join(left_part(screen, length_of(screen) - 4), ".for");
+void derive_format_file_name(RunContext& context) {
+  if (context.format_file_name != "....for") return;
+  const Text& screen = context.screen_file_name;
+  context.format_file_name = join(left_part(screen, length_of(screen) - 4), ".for");
 }
 
 }  // namespace
 
-void load_variables(Run& run) {
-  arm(run, Trap::data_file);
-  const FileId data = open_record_file(run.files, run.data_file_name);
-  run.last_run_date = read_record_text(run.files, data);
-  run.last_screen_file = read_record_text(run.files, data);
-  run.screen_index = read_record_text(run.files, data);
-  run.format_index = read_record_text(run.files, data);
+void load_variables(RunContext& context, const Settings& settings, Variables& variables) {
+  arm(context, Trap::data_file);
+  FileTable& files = context.files;
+  DailyTotals& totals = variables.totals;
+  const FileId data = open_record_file(files, context.data_file_name);
+  variables.last_run_date = read_record_text(files, data);
+  variables.last_screen_file = read_record_text(files, data);
+  variables.screen_index = read_record_text(files, data);
+  variables.format_index = read_record_text(files, data);
+  for (const TotalField& field : total_fields) totals.*field.text = read_record_text(files, data);
+  if (today_text(context.clock) != variables.last_run_date) {
+    variables.screen_index = advanced_index(variables.screen_index);
+    variables.format_index = advanced_index(variables.format_index);
+  }
+  variables.screen_index = wrapped_index(variables.screen_index, settings.screen_count);
+  variables.format_index = wrapped_index(variables.format_index, settings.format_count);
+  pick_files(context, variables);
   for (const TotalField& field : total_fields) {
-    run.totals.*field.text = read_record_text(run.files, data);
+    totals.*field.value = to_single(read_number(totals.*field.text));
   }
-  if (today_text(run.clock) != run.last_run_date) {
-    run.screen_index = advanced_index(run.screen_index);
-    run.format_index = advanced_index(run.format_index);
-  }
-  run.screen_index = wrapped_index(run.screen_index, run.screen_count);
-  run.format_index = wrapped_index(run.format_index, run.format_count);
-  pick_files(run);
-  for (const TotalField& field : total_fields) {
-    run.totals.*field.value = to_single(read_number(run.totals.*field.text));
-  }
-  close(run.files, data);
-  derive_format_file_name(run);
-  run.compiled_file_name = join(run.settings.ou, ".bbs");
-  run.output_file_name = join(run.settings.ou, ".mec");
+  close(files, data);
+  derive_format_file_name(context);
+  context.compiled_file_name = join(settings.ou, ".bbs");
+  context.output_file_name = join(settings.ou, ".mec");
 }
 
-void save_variables(Run& run) {
+void save_variables(RunContext& context, Variables& variables) {
+  FileTable& files = context.files;
+  DailyTotals& totals = variables.totals;
   for (const TotalField& field : total_fields) {
-    run.totals.*field.text = number_text(run.totals.*field.value);
+    totals.*field.text = number_text(totals.*field.value);
   }
-  const FileId data = open_record_file(run.files, run.data_file_name);
-  write_record_text(run.files, data, run.last_run_date);
-  write_record_text(run.files, data, run.screen_file_name);
-  write_record_text(run.files, data, run.screen_index);
-  write_record_text(run.files, data, run.format_index);
-  for (const TotalField& field : total_fields) {
-    write_record_text(run.files, data, run.totals.*field.text);
-  }
-  close_all(run.files);
+  const FileId data = open_record_file(files, context.data_file_name);
+  write_record_text(files, data, variables.last_run_date);
+  write_record_text(files, data, context.screen_file_name);
+  write_record_text(files, data, variables.screen_index);
+  write_record_text(files, data, variables.format_index);
+  for (const TotalField& field : total_fields) write_record_text(files, data, totals.*field.text);
+  close_all(files);
 }
 
 }  // namespace kestrin

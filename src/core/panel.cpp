@@ -1,13 +1,15 @@
 #include "core/panel.h"
 
+#include "common/colours.h"
+
 namespace kestrin {
 
 namespace {
 
+using namespace colour;
+
 constexpr unsigned char top_left = 0xDA, top_right = 0xBF, bottom_left = 0xC0,
                         bottom_right = 0xD9, horizontal = 0xC4, vertical = 0xB3;
-constexpr int black = 0, blue = 1, light_grey = 7, light_blue = 9, light_cyan = 11,
-              bright_white = 15;
 // Room on the status and file lines between column 11 and the frame.
 constexpr long report_width = 69;
 constexpr int panel_rows = 5;
@@ -62,10 +64,7 @@ void show_status(Console& c, const Text& text) {
 }
 
 void show_file(Console& c, const Text& file_name) {
-  Text name = file_name;
-  for (char& ch : name) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  Text name = upper_case(file_name);
   // A name too long for the line loses its beginning: the file's own name
   // is at its end.
   if (length_of(name) > report_width) name = "..." + right_part(name, report_width - 3);

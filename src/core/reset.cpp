@@ -10,49 +10,47 @@ namespace kestrin {
 
 namespace {
 
-void clear_variables(Run& run) {
-  run.last_run_date = today_text(run.clock);
-  run.screen_index.clear();
-  run.format_index.clear();
-  run.screen_file_name.clear();
-  run.totals = DailyTotals{};
+void clear_variables(RunContext& context, Variables& variables) {
+  variables.last_run_date = today_text(context.clock);
+  variables.screen_index.clear();
+  variables.format_index.clear();
+  context.screen_file_name.clear();
+  variables.totals = DailyTotals{};
 }
 
 // One removal step of the reset: a failure closes all files and the next
 // step follows, so that no missing or locked file can stop the reset.
-void reset_step(Run& run, const std::function<void()>& operation) {
-  arm(run, Trap::reset_step);
-  guarded(run, operation);
+void reset_step(RunContext& context, const std::function<void()>& operation) {
+  arm(context, Trap::reset_step);
+  guarded(context, operation);
 }
 
-void remove_bulletin_and_control_file(Run& run) {
-  FileTable& files = run.files;
-  const Text& control_file = run.settings.cf;
-  reset_step(run, [&] { open_text_output(files, run.output_file_name); });
-  reset_step(run, [&] { open_text_output(files, run.compiled_file_name); });
-  reset_step(run, [&] {
+void remove_bulletin_and_control_file(RunContext& context, const Text& control_file) {
+  FileTable& files = context.files;
+  reset_step(context, [&] { open_text_output(files, context.output_file_name); });
+  reset_step(context, [&] { open_text_output(files, context.compiled_file_name); });
+  reset_step(context, [&] {
     open_text_output(files, control_file);
     close_all(files);
   });
-  reset_step(run, [&] { delete_files(files, run.output_file_name); });
-  reset_step(run, [&] { delete_files(files, control_file); });
+  reset_step(context, [&] { delete_files(files, context.output_file_name); });
+  reset_step(context, [&] { delete_files(files, control_file); });
 }
 
 }  // namespace
 
-void reset_variables(Run& run) {
+void reset_variables(RunContext& context, const Settings& settings, Variables& variables) {
   // Opening the log first proves the installation's paths before anything
   // is cleared; it stays open until the save closes every file.
-  arm(run, Trap::log);
-  open_binary(run.files, run.log_file_name);
-  clear_variables(run);
-  save_variables(run);
-  close_all(run.files);
-  remove_bulletin_and_control_file(run);
-  show_status(run.console, msg::all_reset);
-  show_file(run.console, run.config_file_name);
-  locate(run.console, run.panel_bottom_row, 1);
-  end_run(0);
+  arm(context, Trap::log);
+  open_binary(context.files, context.log_file_name);
+  clear_variables(context, variables);
+  save_variables(context, variables);
+  close_all(context.files);
+  remove_bulletin_and_control_file(context, settings.cf);
+  show_status(context.console, msg::all_reset);
+  show_file(context.console, context.config_file_name);
+  locate(context.console, context.panel_bottom_row, 1);
 }
 
 }  // namespace kestrin

@@ -1,11 +1,12 @@
 // "-RESET": today's date, empty indexes, zero totals, the bulletin removed.
 #pragma once
 
+#include "core/run_context.h"
 #include "core/run_state.h"
 
 namespace kestrin {
 
-// Always ends the run.
-void reset_variables(Run& run);
+// The whole of a reset run, up to its report "All variables reset.".
+void reset_variables(RunContext& context, const Settings& settings, Variables& variables);
 
 }  // namespace kestrin

@@ -1,114 +1,82 @@
-// The program-wide state of one run: settings, counters, file names, the
-// KESTRIN variables, the values of the last call and the armed trap, with
-// the services a run uses (console, files, clock, command interpreter),
-// which tests replace.
+// The records of one run: the settings, the KESTRIN variables, whether the
+// caller may be listed and the values of the last call. Each phase is handed
+// the records it reads and writes, beside the run's context.
 #pragma once
 
 #include <cstdint>
 
-#include "common/console.h"
-#include "common/files.h"
-#include "common/run_lock.h"
-#include "common/services.h"
 #include "common/text.h"
 
 namespace kestrin {
 
-enum class Trap {
-  none,
-  config,
-  data_file,
-  log,
-  reset_step,
-  screen,
-  last_user,
-  control_file,
-  output,
-  missing_output,
-  new_day,
-  new_day_rewrite,
-  format,
-  screen_lines,
-  old_bulletin,
-};
-
-// Values of the configuration's statements.
+// The values of the configuration's statements, named by their key (LG and
+// LU are file names of the context), and how many statements it counted.
 struct Settings {
-  Text mc, lu, nd, bb, dt, ou, cf;
+  Text mc, nd, bb, dt, ou, cf;
   float up = 0;
-};
-
-// The six daily totals with the number texts they were last saved as.
-struct DailyTotals {
-  float tdl = 0, tul = 0, fdl = 0, ful = 0, tms = 0, ton = 0;
-  Text tdl_text, tul_text, fdl_text, ful_text, tms_text, ton_text;
-};
-
-// The values of the last call, named by the token that shows them.
-struct CallValues {
-  Text nme, cty, spd, usr, als, cal, mns, lon, lof, dte, cln;
-  std::int32_t mss = 0;
-  float fld = 0, flu = 0;
-  std::int32_t dlo = 0, ulo = 0;
-};
-
-struct Run {
-  Run(Console& console, FileTable& files, Clock clock, Text comspec)
-      : console(console), files(files), clock(std::move(clock)), comspec(std::move(comspec)) {}
-
-  Console& console;
-  FileTable& files;
-  Clock clock;
-  Text comspec;  // the command interpreter, from COMSPEC
-
-  // Run sequence.
-  Text program_name = "kestrin";  // as called, for the help text
-  double start_time = 0;
-  int panel_bottom_row = 6;
-  bool reset_requested = false;
-  int step = 0;  // the step of the run sequence under way
-  Trap trap = Trap::none;
-  RunLock lock;                   // held from the configuration to the end
-  double lock_wait_seconds = 60;  // how long a run waits for another to end
-
-  // Configuration.
-  Settings settings;
   int statement_count = 0;
   int screen_count = 0;
   int format_count = 0;
   int exclusion_count = 0;
+};
 
-  // File names.
-  Text config_file_name = "kestrin.cfg";
-  Text log_file_name = "c:\\max\\max.log";
-  Text data_file_name = "kestrin.dat";
-  Text output_file_name;
-  Text compiled_file_name;
-  Text screen_file_name;
-  Text format_file_name;
-  Text control_file_name;
-  FileId format_file = no_file;  // the Format file while the time text holds it open
+// The six daily totals, in the order of the data file, with the number texts
+// they were last read or saved as.
+struct DailyTotals {
+  float kilobytes_downloaded = 0;
+  float kilobytes_uploaded = 0;
+  float files_downloaded = 0;
+  float files_uploaded = 0;
+  float messages = 0;
+  float minutes = 0;
+  Text kilobytes_downloaded_text;
+  Text kilobytes_uploaded_text;
+  Text files_downloaded_text;
+  Text files_uploaded_text;
+  Text messages_text;
+  Text minutes_text;
+};
 
-  // KESTRIN variables.
+// The KESTRIN variables, kept in the data file from run to run.
+struct Variables {
   Text last_run_date;
   Text last_screen_file;
   Text screen_index;
   Text format_index;
   DailyTotals totals;
+};
 
-  // Eligibility.
+// Whether the caller may be listed: the exclusion list's answer and the
+// control file's two lines.
+struct Eligibility {
   bool caller_excluded = false;
   Text control_speed;
   Text control_veto;
+};
 
-  // The last call and the working values of the log scan.
-  CallValues call;
-  Text log_caller_name;
-  Text log_time;
-  float transfer_bytes = 0;
-  std::int32_t reimbursed_bytes = 0;
-  std::int16_t qwk_upload_pending = 0;
-  std::int16_t lines_since_qwk = 0;
+// The values of the last call. The token table (bulletin/token_values.cpp)
+// tells which token shows each.
+struct CallValues {
+  // From the last user file.
+  Text caller_name;
+  Text city;
+  // From the lines of the session in the log.
+  Text speed;
+  Text user_number;
+  Text alias;  // the caller's name as the sign-off line gives it
+  Text calls;  // how many times the caller has called
+  Text minutes;
+  std::int32_t messages = 0;
+  float files_downloaded = 0;
+  float files_uploaded = 0;
+  std::int32_t kilobytes_downloaded = 0;
+  std::int32_t kilobytes_uploaded = 0;
+  // Shaped by the Format file.
+  Text logon_time;
+  Text logoff_time;
+  Text date;  // of the run
+  // Counted by the rebuild: the entries of the new bulletin, its own included.
+  Text bulletin_entries;
 };
 
 }  // namespace kestrin

@@ -11,55 +11,58 @@ namespace {
 
 enum class Handling { went_on, retry };
 
+void show_error_number(Console& console, const RunError& error) {
+  put_text(console, display_form(static_cast<long>(error.number)));
+  put_line_break(console);
+}
+
 // The one place where a failure becomes what the armed trap does.
-Handling handle_failure(Run& run, const RunError& error) {
-  switch (run.trap) {
+Handling handle_failure(RunContext& context, const RunError& error) {
+  switch (context.trap) {
     case Trap::config:
-      stop_with_message(run, msg::config_missing, run.config_file_name);
+      stop_with_message(context, msg::config_missing, context.config_file_name);
     case Trap::data_file:
-      stop_with_message(run, msg::bad_data_file, run.data_file_name);
+      stop_with_message(context, msg::bad_data_file, context.data_file_name);
     case Trap::log:
-      stop_with_message(run, msg::log_missing, run.log_file_name);
+      stop_with_message(context, msg::log_missing, context.log_file_name);
     case Trap::screen:
-      stop_with_message(run, msg::screen_missing, run.screen_file_name);
+      stop_with_message(context, msg::screen_missing, context.screen_file_name);
     case Trap::last_user:
-      stop_with_message(run, msg::last_user_unreadable, run.settings.lu);
+      stop_with_message(context, msg::last_user_unreadable, context.last_user_file_name);
     case Trap::output:
-      stop_with_message(run, msg::cannot_create_output, run.output_file_name);
+      stop_with_message(context, msg::cannot_create_output, context.output_file_name);
     case Trap::screen_lines:
-      stop_with_message(run, msg::screen_lines, run.screen_file_name);
+      stop_with_message(context, msg::screen_lines, context.screen_file_name);
     case Trap::reset_step:
-      close_all(run.files);
+      close_all(context.files);
       return Handling::went_on;
     case Trap::control_file:
-      close_all(run.files);
-      run.control_file_name = "(bad()ks.(x)";
+      close_all(context.files);
+      context.control_file_name = "(bad()ks.(x)";
       return Handling::went_on;
     case Trap::missing_output:
     case Trap::old_bulletin:
       // Only a bulletin that is not there starts afresh: going on after any
       // other failure would empty a bulletin that holds the day's callers.
       if (error.number != err::file_not_found) {
-        stop_with_message(run, msg::cannot_create_output, run.output_file_name);
+        stop_with_message(context, msg::cannot_create_output, context.output_file_name);
       }
       return Handling::went_on;
     case Trap::new_day:
-      put_text(run.console, display_form(static_cast<long>(error.number)));
-      put_line_break(run.console);
+      show_error_number(context.console, error);
       return Handling::went_on;
     case Trap::new_day_rewrite:
       // The rewrite is not tried again: a second failure would repeat forever.
-      put_text(run.console, display_form(static_cast<long>(error.number)));
-      put_line_break(run.console);
-      close_all(run.files);
-      end_run(1);
+      show_error_number(context.console, error);
+      close_all(context.files);
+      end_run(Outcome::failed);
     case Trap::format:
-      close(run.files, run.format_file);
-      run.format_file = no_file;
-      if (run.format_file_name == "kestrin.for") {
-        stop_with_message(run, msg::bad_format_file, run.format_file_name);
+      close(context.files, context.format_file);
+      context.format_file = no_file;
+      if (context.format_file_name == "kestrin.for") {
+        stop_with_message(context, msg::bad_format_file, context.format_file_name);
       }
-      run.format_file_name = "kestrin.for";
+      context.format_file_name = "kestrin.for";
       return Handling::retry;
     case Trap::none:
       break;
@@ -69,35 +72,32 @@ Handling handle_failure(Run& run, const RunError& error) {
 
 }  // namespace
 
-void arm(Run& run, Trap trap) { run.trap = trap; }
+int exit_status_of(Outcome outcome) { return outcome == Outcome::failed ? 1 : 0; }
 
-bool guarded(Run& run, const std::function<void()>& unit) {
+void arm(RunContext& context, Trap trap) { context.trap = trap; }
+
+bool guarded(RunContext& context, const std::function<void()>& unit) {
   for (;;) {
     try {
       unit();
       return true;
     } catch (const RunError& error) {
-      if (handle_failure(run, error) == Handling::went_on) return false;
+      if (handle_failure(context, error) == Handling::went_on) return false;
     }
   }
 }
 
-int exit_status_of(const Text& message) {
-  const bool nobody_by_design =
-      message == msg::no_session || message == msg::no_caller || message == msg::vetoed;
-  return nobody_by_design ? 0 : 1;
-}
+void end_run(Outcome outcome) { throw RunEnd{outcome}; }
 
-void end_run(int status) { throw RunEnd{status}; }
-
-void stop_with_message(Run& run, const Text& message, const Text& file_name,
-                       CursorAfterStop cursor) {
-  show_status(run.console, message);
-  show_file(run.console, file_name);
-  close_all(run.files);
-  if (cursor == CursorAfterStop::row6_column11) locate(run.console, run.panel_bottom_row, 11);
-  if (cursor == CursorAfterStop::row6_column1) locate(run.console, run.panel_bottom_row, 1);
-  end_run(exit_status_of(message));
+void stop_with_message(RunContext& context, const Text& message, const Text& file_name,
+                       CursorAfterStop cursor, Outcome outcome) {
+  show_status(context.console, message);
+  show_file(context.console, file_name);
+  close_all(context.files);
+  const int row = context.panel_bottom_row;
+  if (cursor == CursorAfterStop::row6_column11) locate(context.console, row, 11);
+  if (cursor == CursorAfterStop::row6_column1) locate(context.console, row, 1);
+  end_run(outcome);
 }
 
 }  // namespace kestrin

@@ -7,31 +7,42 @@
 
 #include <functional>
 
-#include "core/run_state.h"
+#include "core/run_context.h"
 
 namespace kestrin {
 
-// Thrown to end the run; the entry turns it into the exit status.
-struct RunEnd {
-  int status;
+// How a run ends. The outcome alone decides the exit status, never the words
+// of a message.
+enum class Outcome {
+  completed,      // the help text, a reset, "Job completed in"
+  nobody_listed,  // a stop that lists nobody by design
+  failed,         // every other stop, and an error that no trap handles
 };
 
-void arm(Run& run, Trap trap);
+// 0 for a completed run and for the ends that list nobody by design, 1 for
+// a failure.
+int exit_status_of(Outcome outcome);
+
+// Thrown by a stop to end the run; the run sequence turns it into the exit
+// status.
+struct RunEnd {
+  Outcome outcome;
+};
+
+void arm(RunContext& context, Trap trap);
 
 // true when the unit completed, false when it failed and the armed trap
 // went on (reset steps, control file, missing bulletin, new day, old
 // bulletin). Stops do not return.
-bool guarded(Run& run, const std::function<void()>& unit);
+bool guarded(RunContext& context, const std::function<void()>& unit);
 
 enum class CursorAfterStop { row6_column11, row6_column1, not_moved };
 
 // Status line, file line (in capitals), all files closed, the cursor left
-// as asked, and the run ended with the exit status of the message.
-[[noreturn]] void stop_with_message(Run& run, const Text& message, const Text& file_name,
-                                    CursorAfterStop cursor = CursorAfterStop::row6_column11);
-[[noreturn]] void end_run(int status);
-
-// 0 for the ends where nobody is listed by design, 1 for every other stop.
-int exit_status_of(const Text& message);
+// as asked, and the run ended with the outcome.
+[[noreturn]] void stop_with_message(RunContext& context, const Text& message, const Text& file_name,
+                                    CursorAfterStop cursor = CursorAfterStop::row6_column11,
+                                    Outcome outcome = Outcome::failed);
+[[noreturn]] void end_run(Outcome outcome);
 
 }  // namespace kestrin

@@ -5,9 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/run_sequence.h"
 #include "common/services.h"
-#include "core/panel.h"
-#include "core/traps.h"
 #include "support/test_run.h"
 
 namespace kestrin {
@@ -46,11 +45,10 @@ TEST(CommandLine, HelpResetAndConfigurationFileName) {
     const Text line = command_line_text(c.arguments);
     EXPECT_EQ(is_help_request(line), c.help);
     if (c.help) continue;
-    apply_command_line(t.run, line);
-    EXPECT_EQ(t.run.reset_requested, c.reset);
-    EXPECT_EQ(t.run.config_file_name, c.config_file_name);
-    EXPECT_EQ(t.run.data_file_name, "kestrin.dat");
-    EXPECT_EQ(t.run.log_file_name, "c:\\max\\max.log");
+    EXPECT_EQ(apply_command_line(t.context, line), c.reset);
+    EXPECT_EQ(t.context.config_file_name, c.config_file_name);
+    EXPECT_EQ(t.context.data_file_name, "kestrin.dat");
+    EXPECT_EQ(t.context.log_file_name, "c:\\max\\max.log");
   }
 }
 
@@ -159,13 +157,7 @@ TEST(CommandLine, AVersionThatCannotBeWrittenIsAFailure) {
 TEST(CommandLine, HelpTextBelowThePanelNamesTheProgramAndTheExitStatuses) {
   testing::TestRun t;
   t.run.program_name = "kes";
-  draw_panel(t.console);
-  try {
-    show_help(t.run);
-    FAIL() << "the help text must end the run";
-  } catch (const RunEnd& end) {
-    EXPECT_EQ(end.status, 0);
-  }
+  EXPECT_EQ(run_program(t.run, {"/?"}), 0);
   EXPECT_EQ(row_text(t.console, 1).substr(0, 2), "\xDA\xC4") << "the panel stays in place";
   EXPECT_EQ(row_text(t.console, 6), "");
   EXPECT_EQ(row_text(t.console, 7), "Syntax: kes [-RESET] [configfile]");

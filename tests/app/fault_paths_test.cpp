@@ -118,7 +118,7 @@ void control_file_kept(const ScratchDir& dir) {
   EXPECT_EQ(dir.read("kestrin.ctl"), "2400\r\n0\r\n");
   EXPECT_FALSE(dir.exists("(bad()ks.(x)"));
 }
-void no_interpreter(Run& run) { run.comspec = "/nonexistent/command.com"; }
+void no_interpreter(Run& run) { run.context.comspec = "/nonexistent/command.com"; }
 
 constexpr int not_found = err::file_not_found, refused = err::permission_denied,
               access = err::path_file_access_error, full = err::disk_full,

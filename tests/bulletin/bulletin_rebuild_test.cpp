@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/finish_run.h"
 #include "common/error.h"
 #include "core/configuration.h"
 #include "core/messages.h"
@@ -56,12 +57,12 @@ class RebuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kestrin::Run& run = t.run;
-    run.screen_file_name = "day.scr";
-    run.output_file_name = "bull.mec";
-    run.control_file_name = "ctl.txt";
+    run.context.screen_file_name = "day.scr";
+    run.context.output_file_name = "bull.mec";
+    run.context.control_file_name = "ctl.txt";
     run.settings.mc = "true";
-    run.call.nme = "Smith";
-    run.call.spd = "14400";
+    run.call.caller_name = "Smith";
+    run.call.speed = "14400";
     for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
       t.dir.write(list, "");
     }
@@ -81,8 +82,14 @@ class RebuildTest : public ::testing::Test {
     t.dir.write("day.scr", lines_of(lines));
   }
 
+  // The rebuild and then the finish, each a step of its own as in a run.
   int rebuild() {
-    return testing::status_of(t.run, [&] { rebuild_bulletin(t.run); });
+    const EntryValues entry{t.run.call, t.run.variables.totals, t.run.settings};
+    const int status = testing::status_of(
+        t.context, [&] { rebuild_bulletin(t.context, entry, t.run.eligibility.control_speed); });
+    if (status != -1) return status;
+    return testing::end_status_of(t.context,
+                                  [&] { finish_run(t.context, t.run.settings, t.run.start_time); });
   }
 
   testing::TestRun t;
@@ -110,7 +117,7 @@ TEST_P(PlacementTest, PutsTheNewEntryAmongTheOldOnes) {
   const std::vector<std::string> expected =
       c.top ? header + entry + old_lines(4, 9) + footer : header + old_lines(4, 9) + entry + footer;
   EXPECT_EQ(t.dir.read("bull.mec"), lines_of(expected));
-  EXPECT_EQ(t.run.call.cln, "4");
+  EXPECT_EQ(t.run.call.bulletin_entries, "4");
   EXPECT_FALSE(t.dir.exists(new_bulletin_file));
 }
 
@@ -129,7 +136,7 @@ TEST_F(RebuildTest, StartsTheBulletinWhenThereIsNoneOrAnEmptyOne) {
   for (bool empty_file : {false, true}) {
     for (float up : {1.0f, 0.0f}) {
       t.run.settings.up = up;
-      t.run.call.cln = "";
+      t.run.call.bulletin_entries = "";
       for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
         t.dir.write(list, "");
       }
@@ -152,7 +159,7 @@ TEST_F(RebuildTest, CopiesEveryOldEntryLineWhenTheCountsChanged) {
   t.run.settings.up = 0;
   t.dir.write("bull.mec", lines_of(old_lines(1, 9)));  // 5 entry lines
   ASSERT_EQ(rebuild(), 0);
-  EXPECT_EQ(t.run.call.cln, "3");
+  EXPECT_EQ(t.run.call.bulletin_entries, "3");
   EXPECT_EQ(t.dir.read("bull.mec"),
             lines_of(std::vector<std::string>{"H1", "H2", "H3"} + old_lines(4, 8) +
                      std::vector<std::string>{"E1 Smith #3 ", "E2", "F1"}));
@@ -177,10 +184,10 @@ TEST_F(RebuildTest, TakesTheControlFileSpeedForASpeedOfZero) {
     for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
       t.dir.write(list, "");
     }
-    t.run.call.spd = c.speed;
-    t.run.control_speed = c.control_speed;
+    t.run.call.speed = c.speed;
+    t.run.eligibility.control_speed = c.control_speed;
     ASSERT_EQ(rebuild(), 0);
-    EXPECT_EQ(t.run.call.spd, c.shown) << c.speed << " / " << c.control_speed;
+    EXPECT_EQ(t.run.call.speed, c.shown) << c.speed << " / " << c.control_speed;
   }
 }
 

@@ -30,9 +30,9 @@ class FinishTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kestrin::Run& run = t.run;
-    run.output_file_name = "bull.mec";
-    run.screen_file_name = "day.scr";
-    run.control_file_name = "ctl.txt";
+    run.context.output_file_name = "bull.mec";
+    run.context.screen_file_name = "day.scr";
+    run.context.control_file_name = "ctl.txt";
     run.settings.mc = "true";
     run.start_time = 65550;  // 18:12:30
     t.now = {1994, 3, 14, 18, 12, 32, 53};
@@ -42,7 +42,7 @@ class FinishTest : public ::testing::Test {
       t.dir.write(list, "");
     }
     t.dir.write("ctl.txt", "2400\r\n");
-    arm(run, Trap::screen_lines);
+    arm(run.context, Trap::screen_lines);
   }
 
   // A command interpreter that records what it was given and what the
@@ -54,11 +54,12 @@ class FinishTest : public ::testing::Test {
                 "cat bull.mec > seen.mec\n"
                 "printf 'MECCA stand-in\\nwrote it\\n'\n");
     std::filesystem::permissions(t.dir.file("fakecom"), std::filesystem::perms::owner_all);
-    t.run.comspec = t.dir.file("fakecom");
+    t.context.comspec = t.dir.file("fakecom");
   }
 
   int finish() {
-    return testing::status_of(t.run, [&] { finish_run(t.run); });
+    return testing::end_status_of(t.context,
+                                  [&] { finish_run(t.context, t.run.settings, t.run.start_time); });
   }
 
   testing::TestRun t;
@@ -100,7 +101,7 @@ TEST_F(FinishTest, DeletesTheListFilesAndTheControlFileInOrderAndReplacesInOneSt
 }
 
 TEST_F(FinishTest, UsesUpAControlFileThatCouldNotBeRead) {
-  t.run.control_file_name = "(bad()ks.(x)";
+  t.context.control_file_name = "(bad()ks.(x)";
   EXPECT_EQ(finish(), 0);
   EXPECT_FALSE(t.dir.exists("(bad()ks.(x)"));
   EXPECT_TRUE(t.dir.exists("ctl.txt"));  // not the configured one
@@ -134,6 +135,21 @@ TEST_F(FinishTest, AMissingListFileStopsWithTheOldBulletinInPlace) {
   EXPECT_EQ(testing::status_line(t.console), msg::screen_lines);
   EXPECT_EQ(t.dir.read("bull.mec"), "old\r\n");
   EXPECT_EQ(t.dir.read(new_bulletin_file), "new\r\n");
+}
+
+// A Screen file whose counts are all below 1 expands no template line, so
+// the rebuild ends under the first-entry way's output trap or the old
+// bulletin's trap; under the latter a missing file went on and ran the
+// finish again.
+TEST_F(FinishTest, ArmsTheScreenLinesTrapWhateverTheRebuildLeftArmed) {
+  for (Trap left : {Trap::output, Trap::old_bulletin}) {
+    SetUp();
+    std::filesystem::remove(t.dir.file(exclusion_list_file));
+    arm(t.context, left);
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(testing::status_line(t.console), msg::screen_lines);
+    EXPECT_EQ(t.dir.read("bull.mec"), "old\r\n");
+  }
 }
 
 TEST_F(FinishTest, ReportsTheElapsedTimeCutToHundredths) {

@@ -161,15 +161,15 @@ TEST(TokenValues, MakesTheValueTexts) {
   kestrin::Run& run = t.run;
   run.settings.nd = "  2 ";
   run.settings.bb = " The Board ";
-  run.call.mss = 3;
-  run.call.fld = 2.75f;
-  run.call.flu = 0;
-  run.call.dlo = 150;
-  run.call.ulo = -1;
-  run.totals.ton = 42.9f;
-  run.totals.tdl_text = " 1234";
-  run.totals.tms_text = "-7";
-  const TemplateValues v = token_values(run);
+  run.call.messages = 3;
+  run.call.files_downloaded = 2.75f;
+  run.call.files_uploaded = 0;
+  run.call.kilobytes_downloaded = 150;
+  run.call.kilobytes_uploaded = -1;
+  run.variables.totals.minutes = 42.9f;
+  run.variables.totals.kilobytes_downloaded_text = " 1234";
+  run.variables.totals.messages_text = "-7";
+  const TemplateValues v = token_values(run.call, run.variables.totals, run.settings);
   EXPECT_EQ(v[Token::nod], "2");
   EXPECT_EQ(v[Token::bbs], " The Board ");
   EXPECT_EQ(v[Token::mss], "3");
@@ -188,17 +188,18 @@ TEST(TokenValues, MakesTheValueTexts) {
 class ExpandLinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    t.run.screen_file_name = "test.scr";
-    t.run.call.nme = "Smith";
+    t.context.screen_file_name = "test.scr";
+    t.run.call.caller_name = "Smith";
   }
 
   // Expands count lines of the given Screen file lines into "out.mec".
   int expand(std::initializer_list<std::string> lines, double count) {
     t.dir.write("test.scr", testing::crlf_lines(lines));
-    return testing::status_of(t.run, [&] {
+    return testing::status_of(t.context, [&] {
       const FileId screen = open_text_input(t.files, "test.scr");
       const FileId out = open_text_output(t.files, "out.mec");
-      expand_template_lines(t.run, screen, out, count);
+      const EntryValues entry{t.run.call, t.run.variables.totals, t.run.settings};
+      expand_template_lines(t.context, entry, screen, out, count);
       close_all(t.files);
     });
   }
@@ -209,20 +210,20 @@ class ExpandLinesTest : public ::testing::Test {
 TEST_F(ExpandLinesTest, WritesTheWholeNumberOfLinesUpToTheCount) {
   EXPECT_EQ(expand({"A [NME10006]|", "[CLN01003]", "never read"}, 2.7), -1);
   EXPECT_EQ(t.dir.read("out.mec"), testing::crlf_lines({"A Smith |", "  1"}));
-  EXPECT_EQ(t.run.call.cln, "1");
-  EXPECT_EQ(t.run.trap, Trap::screen_lines);
+  EXPECT_EQ(t.run.call.bulletin_entries, "1");
+  EXPECT_EQ(t.context.trap, Trap::screen_lines);
 }
 
 TEST_F(ExpandLinesTest, ExpandsNothingForACountBelowOne) {
   for (double count : {0.0, 0.5, -3.0}) {
     EXPECT_EQ(expand({"line"}, count), -1);
     EXPECT_EQ(t.dir.read("out.mec"), "");
-    EXPECT_EQ(t.run.call.cln, "");
+    EXPECT_EQ(t.run.call.bulletin_entries, "");
   }
 }
 
 TEST_F(ExpandLinesTest, KeepsACountedEntryNumber) {
-  t.run.call.cln = "4";
+  t.run.call.bulletin_entries = "4";
   EXPECT_EQ(expand({"#[CLN10102]"}, 1), -1);
   EXPECT_EQ(t.dir.read("out.mec"), testing::crlf_lines({"#4 "}));
 }

@@ -8,6 +8,12 @@
 namespace kestrin {
 namespace {
 
+// The control file step under its trap: the exit status of a stop, -1 otherwise.
+int read_control_file_of(testing::TestRun& t) {
+  return testing::run_step(
+      t.run, [&] { read_control_file(t.context, t.run.settings, t.run.eligibility); });
+}
+
 struct ControlCase {
   const char* what;
   std::string contents;
@@ -32,10 +38,10 @@ TEST(ControlFile, OnlyASecondLineOfExactlyOneVetoes) {
     testing::TestRun t;
     t.run.settings.cf = "ctl.txt";
     t.dir.write("ctl.txt", c.contents);
-    EXPECT_EQ(testing::run_step(t.run, read_control_file), c.vetoed ? 0 : -1);
-    EXPECT_EQ(t.run.control_speed, c.speed);
-    EXPECT_EQ(t.run.control_veto, c.veto);
-    EXPECT_EQ(t.run.control_file_name, "ctl.txt");
+    EXPECT_EQ(read_control_file_of(t), c.vetoed ? 0 : -1);
+    EXPECT_EQ(t.run.eligibility.control_speed, c.speed);
+    EXPECT_EQ(t.run.eligibility.control_veto, c.veto);
+    EXPECT_EQ(t.context.control_file_name, "ctl.txt");
     EXPECT_EQ(t.dir.read("ctl.txt"), c.contents) << "the control file is only read here";
     if (c.vetoed) {
       EXPECT_EQ(testing::status_line(t.console), msg::vetoed);
@@ -51,10 +57,10 @@ TEST(ControlFile, UnreadableControlFileNamesTheStandInAndGoesOn) {
     SCOPED_TRACE(cf);
     testing::TestRun t;
     t.run.settings.cf = cf;
-    EXPECT_EQ(testing::run_step(t.run, read_control_file), -1);
-    EXPECT_EQ(t.run.control_file_name, "(bad()ks.(x)");
-    EXPECT_EQ(t.run.control_speed, "");
-    EXPECT_EQ(t.run.control_veto, "");
+    EXPECT_EQ(read_control_file_of(t), -1);
+    EXPECT_EQ(t.context.control_file_name, "(bad()ks.(x)");
+    EXPECT_EQ(t.run.eligibility.control_speed, "");
+    EXPECT_EQ(t.run.eligibility.control_veto, "");
     EXPECT_FALSE(t.dir.exists("(bad()ks.(x)")) << "the stand-in is made only at the end";
   }
 }

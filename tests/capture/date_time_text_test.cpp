@@ -43,10 +43,10 @@ TEST(DateText, PlaceholdersAreFilledInRounds) {
     SCOPED_TRACE(c.pattern);
     testing::TestRun t;
     t.now = c.day;
-    t.run.format_file_name = "day.for";
+    t.context.format_file_name = "day.for";
     t.dir.write("day.for", format_file("%1", "am", "pm", 12, c.pattern));
-    EXPECT_EQ(make_date_text(t.run), c.text);
-    EXPECT_EQ(t.run.trap, Trap::format) << "the trap stays armed into the log scan";
+    EXPECT_EQ(make_date_text(t.context), c.text);
+    EXPECT_EQ(t.context.trap, Trap::format) << "the trap stays armed into the log scan";
   }
 }
 
@@ -60,9 +60,9 @@ TEST(DateText, EachMonthTakesItsOwnLine) {
   for (const auto& [day, line] : cases) {
     testing::TestRun t;
     t.now = day;
-    t.run.format_file_name = "day.for";
+    t.context.format_file_name = "day.for";
     t.dir.write("day.for", format_file("%1", "am", "pm"));
-    EXPECT_EQ(make_date_text(t.run), line);
+    EXPECT_EQ(make_date_text(t.context), line);
   }
 }
 
@@ -75,20 +75,19 @@ struct DateOutcome {
 DateOutcome date_outcome(testing::TestRun& t) {
   static Text made;
   made.clear();
-  const int status =
-      testing::run_step(t.run, [](kestrin::Run& run) { made = make_date_text(run); });
+  const int status = testing::run_step(t.run, [&] { made = make_date_text(t.context); });
   return {status, made};
 }
 
 TEST(DateText, MissingFormatFileFallsBackToTheDefaultOnce) {
   testing::TestRun t;
-  t.run.format_file_name = "c:\\bbs\\gone.for";
+  t.context.format_file_name = "c:\\bbs\\gone.for";
   t.dir.write("kestrin.for", format_file("%2h%3", "am", "pm"));
   const DateOutcome outcome = date_outcome(t);
   EXPECT_EQ(outcome.status, -1);
   EXPECT_EQ(outcome.text, "month 3");
-  EXPECT_EQ(t.run.format_file_name, "kestrin.for");
-  EXPECT_EQ(make_time_text(t.run, "18:12:30"), "18h12") << "the time texts use it too";
+  EXPECT_EQ(t.context.format_file_name, "kestrin.for");
+  EXPECT_EQ(make_time_text(t.context, "18:12:30"), "18h12") << "the time texts use it too";
 }
 
 TEST(DateText, BadFormatFileStopsNamingTheDefault) {
@@ -110,7 +109,7 @@ TEST(DateText, BadFormatFileStopsNamingTheDefault) {
     SCOPED_TRACE(c.what);
     testing::TestRun t;
     t.now = {1994, 12, 24};
-    t.run.format_file_name = "day.for";
+    t.context.format_file_name = "day.for";
     if (c.configured) t.dir.write("day.for", c.configured);
     if (c.fallback) t.dir.write("kestrin.for", c.fallback);
     EXPECT_EQ(date_outcome(t).status, 1);
@@ -122,7 +121,7 @@ TEST(DateText, BadFormatFileStopsNamingTheDefault) {
   // Fourteen lines serve January to November.
   testing::TestRun november;
   november.now = {1994, 11, 30};
-  november.run.format_file_name = "day.for";
+  november.context.format_file_name = "day.for";
   november.dir.write("day.for", fourteen);
   EXPECT_EQ(date_outcome(november).text, "month 11");
 }
@@ -152,18 +151,18 @@ TEST(TimeText, PlaceholdersAndTheSevenCharacterRule) {
   for (const TimeCase& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " at " + c.log_time);
     testing::TestRun t;
-    t.run.format_file_name = "day.for";
+    t.context.format_file_name = "day.for";
     t.dir.write("day.for", format_file(c.pattern, c.am, "PM"));
-    EXPECT_EQ(make_time_text(t.run, c.log_time), c.text);
-    EXPECT_EQ(t.run.format_file, no_file) << "closed before it returns";
+    EXPECT_EQ(make_time_text(t.context, c.log_time), c.text);
+    EXPECT_EQ(t.context.format_file, no_file) << "closed before it returns";
   }
 }
 
 TEST(TimeText, AnAmTextHoldingItsOwnPlaceholderStopsAfterAHundredRounds) {
   testing::TestRun t;
-  t.run.format_file_name = "day.for";
+  t.context.format_file_name = "day.for";
   t.dir.write("day.for", format_file("%5", "x%5", "PM"));
-  EXPECT_EQ(make_time_text(t.run, "08:00:00"), std::string(100, 'x') + "%5");
+  EXPECT_EQ(make_time_text(t.context, "08:00:00"), std::string(100, 'x') + "%5");
 }
 
 // The bound on the rounds is for values that bring a placeholder back; a
@@ -175,31 +174,28 @@ TEST(TimeText, EveryPlaceholderOfALongPatternIsFilled) {
     text += "9am";
   }
   testing::TestRun t;
-  t.run.format_file_name = "day.for";
+  t.context.format_file_name = "day.for";
   t.dir.write("day.for", format_file(pattern, "am", "pm"));
-  EXPECT_EQ(make_time_text(t.run, "09:05:00"), text);
+  EXPECT_EQ(make_time_text(t.context, "09:05:00"), text);
 }
 
 TEST(TimeText, UnreadableFormatFileIsHandledByTheCallersTrap) {
   testing::TestRun t;
-  t.run.format_file_name = "day.for";
+  t.context.format_file_name = "day.for";
   t.dir.write("day.for", testing::crlf_lines({"%1", "am"}));
-  arm(t.run, Trap::log);
-  EXPECT_EQ(testing::run_step(t.run, [](kestrin::Run& run) { make_time_text(run, "08:00:00"); }),
-            1);
+  arm(t.context, Trap::log);
+  EXPECT_EQ(testing::run_step(t.run, [&] { make_time_text(t.context, "08:00:00"); }), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::log_missing);
 }
 
 TEST(TimeText, FormatTrapClosesTheFileTheTimeTextHolds) {
   testing::TestRun t;
-  t.run.format_file_name = "short.for";
+  t.context.format_file_name = "short.for";
   t.dir.write("short.for", testing::crlf_lines({"%1", "am"}));
   t.dir.write("kestrin.for", format_file("%2.%3", "am", "pm"));
-  arm(t.run, Trap::format);
+  arm(t.context, Trap::format);
   static Text made;
-  EXPECT_EQ(
-      testing::run_step(t.run, [](kestrin::Run& run) { made = make_time_text(run, "08:30:00"); }),
-      -1);
+  EXPECT_EQ(testing::run_step(t.run, [&] { made = make_time_text(t.context, "08:30:00"); }), -1);
   EXPECT_EQ(made, "08.30");
   EXPECT_NO_THROW(delete_files(t.files, "short.for")) << "not left open";
 }

@@ -36,43 +36,43 @@ TEST(ExclusionList, NamesMatchInAnyLetterCaseButOtherwiseExactly) {
     SCOPED_TRACE(c.name);
     testing::TestRun t;
     t.dir.write(exclusion_list_file, testing::record_file_bytes(c.records));
-    t.run.call.nme = c.name;
-    t.run.exclusion_count = c.exclusion_count;
-    check_exclusion_list(t.run);
-    EXPECT_EQ(t.run.caller_excluded, c.excluded);
+    t.run.call.caller_name = c.name;
+    t.run.settings.exclusion_count = c.exclusion_count;
+    EXPECT_EQ(check_exclusion_list(t.context, t.run.settings, t.run.call.caller_name), c.excluded);
   }
 }
 
 TEST(ExclusionList, MissingListFileExcludesNobody) {
   testing::TestRun t;
-  t.run.call.nme = "Sysop";
-  check_exclusion_list(t.run);
-  EXPECT_FALSE(t.run.caller_excluded);
+  t.run.call.caller_name = "Sysop";
+  EXPECT_FALSE(check_exclusion_list(t.context, t.run.settings, t.run.call.caller_name));
 }
 
 TEST(ExclusionList, UnreadableListFileStopsWithTheLastUserMessage) {
   testing::TestRun t;
-  t.run.settings.lu = "lastus.bbs";
-  t.run.exclusion_count = 1;
+  t.context.last_user_file_name = "lastus.bbs";
+  t.run.settings.exclusion_count = 1;
   t.dir.write(exclusion_list_file, testing::record_file_bytes({"Sysop"}));
   t.files.fault = [](FileOp op, const std::string& path) {
     return op == FileOp::read && path.ends_with(exclusion_list_file) ? err::device_io_error : 0;
   };
-  arm(t.run, Trap::last_user);  // armed by the last user record, still in force
-  EXPECT_EQ(testing::run_step(t.run, check_exclusion_list), 1);
+  arm(t.context, Trap::last_user);  // armed by the last user record, still in force
+  EXPECT_EQ(
+      testing::run_step(t.run, [&] { check_exclusion_list(t.context, t.run.settings, "Sysop"); }),
+      1);
   EXPECT_EQ(testing::status_line(t.console), msg::last_user_unreadable);
   EXPECT_EQ(testing::file_line(t.console), "LASTUS.BBS");
 }
 
 TEST(ExclusionList, SharedCheckReadsFromTheFirstRecordEachTime) {
   testing::TestRun t;
-  t.run.exclusion_count = 2;
+  t.run.settings.exclusion_count = 2;
   t.dir.write(exclusion_list_file, testing::record_file_bytes({"Alice", "Bob", "Carol"}));
   const FileId list = open_record_file(t.files, exclusion_list_file);
-  EXPECT_TRUE(in_exclusion_list(t.run, list, "BOB"));
-  EXPECT_TRUE(in_exclusion_list(t.run, list, "alice"));
-  EXPECT_FALSE(in_exclusion_list(t.run, list, "Carol"));
-  EXPECT_FALSE(in_exclusion_list(t.run, list, "Dave"));
+  EXPECT_TRUE(in_exclusion_list(t.files, list, t.run.settings.exclusion_count, "BOB"));
+  EXPECT_TRUE(in_exclusion_list(t.files, list, t.run.settings.exclusion_count, "alice"));
+  EXPECT_FALSE(in_exclusion_list(t.files, list, t.run.settings.exclusion_count, "Carol"));
+  EXPECT_FALSE(in_exclusion_list(t.files, list, t.run.settings.exclusion_count, "Dave"));
   EXPECT_TRUE(is_open(t.files, list)) << "the caller closes the list";
 }
 

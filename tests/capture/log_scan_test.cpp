@@ -79,21 +79,23 @@ class LogScan : public ::testing::Test {
     }
     testing::write_plain_format_file(t, "plain.for");
     testing::write_exclusion_list(t, {"Sysop"});
-    t.run.format_file_name = "plain.for";
-    t.run.log_file_name = "max.log";
-    t.run.last_run_date = "03-14-1994";
-    t.run.screen_file_name = "day1.scr";
-    t.run.screen_index = " 1";
-    t.run.format_index = " 1";
-    t.run.caller_excluded = false;
-    DailyTotals& totals = t.run.totals;
-    totals.tdl = 100, totals.tul = 5, totals.fdl = 4, totals.ful = 1, totals.tms = 7;
-    totals.ton = 30;
+    t.context.format_file_name = "plain.for";
+    t.context.log_file_name = "max.log";
+    t.run.variables.last_run_date = "03-14-1994";
+    t.context.screen_file_name = "day1.scr";
+    t.run.variables.screen_index = " 1";
+    t.run.variables.format_index = " 1";
+    t.run.eligibility.caller_excluded = false;
+    DailyTotals& totals = t.run.variables.totals;
+    totals.kilobytes_downloaded = 100, totals.kilobytes_uploaded = 5;
+    totals.files_downloaded = 4, totals.files_uploaded = 1;
+    totals.messages = 7, totals.minutes = 30;
   }
 
-  testing::ScanOutcome scan(const std::string& log) {
+  testing::ScanOutcome scan(const std::string& log, const LogScanState& before = {}) {
     t.dir.write("max.log", log);
-    return testing::run_scan(t.run);
+    scanned = testing::run_scan(t.run, before);
+    return scanned;
   }
 
   std::string status_line() const { return testing::status_line(t.console); }
@@ -101,36 +103,38 @@ class LogScan : public ::testing::Test {
 
   void expect_full_session_values() {
     const CallValues& call = t.run.call;
-    EXPECT_EQ(call.spd, "14400");
-    EXPECT_EQ(call.usr, "23");
-    EXPECT_EQ(t.run.log_caller_name, "Sample Caller");
-    EXPECT_EQ(call.lon, "17:58:15");
-    EXPECT_EQ(call.als, "Sample Caller");
-    EXPECT_EQ(call.cal, "57");
-    EXPECT_EQ(call.mns, "14");
-    EXPECT_EQ(call.lof, "18:12:20");
-    EXPECT_EQ(call.mss, 2);
-    EXPECT_EQ(call.fld, 2);
-    EXPECT_EQ(call.flu, 1);
-    EXPECT_EQ(call.dlo, 208);  // 213504 bytes
-    EXPECT_EQ(call.ulo, 30);
-    const DailyTotals& totals = t.run.totals;
-    EXPECT_EQ(totals.tdl, 308);
-    EXPECT_EQ(totals.tul, 35);
-    EXPECT_EQ(totals.fdl, 6);
-    EXPECT_EQ(totals.ful, 2);
-    EXPECT_EQ(totals.tms, 9);
-    EXPECT_EQ(totals.ton, 44);
-    EXPECT_EQ(t.run.last_run_date, "03-14-1994");
+    EXPECT_EQ(call.speed, "14400");
+    EXPECT_EQ(call.user_number, "23");
+    EXPECT_EQ(scanned.state.log_caller_name, "Sample Caller");
+    EXPECT_EQ(call.logon_time, "17:58:15");
+    EXPECT_EQ(call.alias, "Sample Caller");
+    EXPECT_EQ(call.calls, "57");
+    EXPECT_EQ(call.minutes, "14");
+    EXPECT_EQ(call.logoff_time, "18:12:20");
+    EXPECT_EQ(call.messages, 2);
+    EXPECT_EQ(call.files_downloaded, 2);
+    EXPECT_EQ(call.files_uploaded, 1);
+    EXPECT_EQ(call.kilobytes_downloaded, 208);  // 213504 bytes
+    EXPECT_EQ(call.kilobytes_uploaded, 30);
+    const DailyTotals& totals = t.run.variables.totals;
+    EXPECT_EQ(totals.kilobytes_downloaded, 308);
+    EXPECT_EQ(totals.kilobytes_uploaded, 35);
+    EXPECT_EQ(totals.files_downloaded, 6);
+    EXPECT_EQ(totals.files_uploaded, 2);
+    EXPECT_EQ(totals.messages, 9);
+    EXPECT_EQ(totals.minutes, 44);
+    EXPECT_EQ(t.run.variables.last_run_date, "03-14-1994");
     EXPECT_EQ(t.dir.read("kestrin.dat"),
               data_file("03-14-1994", {" 308", " 35", " 6", " 2", " 9", " 44"}));
   }
 
   testing::TestRun t;
+  testing::ScanOutcome scanned;  // of the latest scan()
 };
 
 TEST_F(LogScan, LastSessionGivesTheValuesOfTheCallAndTheTotals) {
-  t.run.call.mss = 9, t.run.call.fld = 9, t.run.call.dlo = 9;  // an earlier scan's values
+  CallValues& call = t.run.call;  // an earlier scan's values
+  call.messages = 9, call.files_downloaded = 9, call.kilobytes_downloaded = 9;
   const auto outcome = scan(log_of(joined_lines({earlier_session, full_session})));
   ASSERT_TRUE(outcome.returned);
   EXPECT_EQ(status_line(), msg::reading_log);
@@ -150,26 +154,26 @@ TEST_F(LogScan, Maximus3SessionInEitherLineEnd) {
     ASSERT_TRUE(
         scan(log_of(joined_lines({earlier_session, testing::maximus3_session()}), end)).returned);
     const CallValues& call = t.run.call;
-    EXPECT_EQ(call.spd, "14400");
-    EXPECT_EQ(call.usr, "");
-    EXPECT_EQ(t.run.log_caller_name, "Sample Caller");
-    EXPECT_EQ(call.lon, "17:58:15");
-    EXPECT_EQ(call.als, "Sample Caller");
-    EXPECT_EQ(call.mns, "14");
-    EXPECT_EQ(call.lof, "18:12:20");
-    EXPECT_EQ(call.mss, 1);
-    EXPECT_EQ(call.fld, 1);
-    EXPECT_EQ(call.dlo, 158);  // 162304 bytes
+    EXPECT_EQ(call.speed, "14400");
+    EXPECT_EQ(call.user_number, "");
+    EXPECT_EQ(scanned.state.log_caller_name, "Sample Caller");
+    EXPECT_EQ(call.logon_time, "17:58:15");
+    EXPECT_EQ(call.alias, "Sample Caller");
+    EXPECT_EQ(call.minutes, "14");
+    EXPECT_EQ(call.logoff_time, "18:12:20");
+    EXPECT_EQ(call.messages, 1);
+    EXPECT_EQ(call.files_downloaded, 1);
+    EXPECT_EQ(call.kilobytes_downloaded, 158);  // 162304 bytes
     EXPECT_EQ(t.dir.read("kestrin.dat"),
               data_file("03-14-1994", {" 258", " 5", " 5", " 1", " 8", " 44"}));
   }
 }
 
 TEST_F(LogScan, ExcludedCallerEndsWithNobodyListedAndTheVariablesSaved) {
-  t.run.last_run_date = "03-13-1994";  // first run of the day: the old date is saved
+  t.run.variables.last_run_date = "03-13-1994";  // first run of the day: the old date is saved
   for (const char* end : {"\r\n", "\n"}) {
     for (const Lines& session : {full_session, testing::maximus3_session()}) {
-      t.run.caller_excluded = true;
+      t.run.eligibility.caller_excluded = true;
       const auto outcome = scan(log_of(joined_lines({earlier_session, session}), end));
       EXPECT_FALSE(outcome.returned);
       EXPECT_EQ(outcome.status, 0);
@@ -177,8 +181,8 @@ TEST_F(LogScan, ExcludedCallerEndsWithNobodyListedAndTheVariablesSaved) {
       EXPECT_EQ(file_line(), "MAX.LOG");
       EXPECT_EQ(t.console.row, 6);
       EXPECT_EQ(t.console.column, 1);
-      EXPECT_EQ(t.run.call.lon, "");
-      EXPECT_EQ(t.run.call.mns, "0");
+      EXPECT_EQ(t.run.call.logon_time, "");
+      EXPECT_EQ(t.run.call.minutes, "0");
       EXPECT_EQ(t.dir.read("kestrin.dat"),
                 data_file("03-13-1994", {" 100", " 5", " 4", " 1", " 7", " 30"}));
     }
@@ -191,7 +195,7 @@ TEST_F(LogScan, SignOffNameInTheExclusionListEndsWithTheFileCountsSaved) {
   EXPECT_FALSE(outcome.returned);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(status_line(), msg::no_caller);
-  EXPECT_EQ(t.run.call.als, "Sample Caller");
+  EXPECT_EQ(t.run.call.alias, "Sample Caller");
   // Only the download and upload counts reach the totals.
   EXPECT_EQ(t.dir.read("kestrin.dat"),
             data_file("03-14-1994", {" 100", " 5", " 6", " 2", " 7", " 30"}));
@@ -219,7 +223,7 @@ TEST_F(LogScan, EmptyOrMissingLogStopsWithTheLogMessage) {
   EXPECT_EQ(status_line(), msg::log_missing);
   EXPECT_EQ(file_line(), "MAX.LOG");
 
-  t.run.log_file_name = "nolog.log";
+  t.context.log_file_name = "nolog.log";
   outcome = testing::run_scan(t.run);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(status_line(), msg::log_missing);
@@ -234,7 +238,7 @@ TEST_F(LogScan, ShortLastSessionAtTheEndListsNobodyAndCountsNothingTwice) {
     EXPECT_FALSE(outcome.returned);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(status_line(), msg::no_caller);
-    EXPECT_EQ(t.run.log_caller_name, "");
+    EXPECT_EQ(scanned.state.log_caller_name, "");
     EXPECT_EQ(t.dir.read("kestrin.dat"),
               data_file("03-14-1994", {" 100", " 5", " 4", " 1", " 7", " 30"}));
   }
@@ -247,40 +251,44 @@ TEST_F(LogScan, SignOffLineInTheLastFiftyBytesIsNotExamined) {
   ASSERT_EQ(sign_off.size(), 61u);
 
   ASSERT_TRUE(scan(head + sign_off).returned);  // 61 bytes: read, and examined
-  EXPECT_EQ(t.run.call.als, "Al");
-  EXPECT_EQ(t.run.call.mns, "1");
-  EXPECT_EQ(t.run.call.lof, "18:12:20");
+  EXPECT_EQ(t.run.call.alias, "Al");
+  EXPECT_EQ(t.run.call.minutes, "1");
+  EXPECT_EQ(t.run.call.logoff_time, "18:12:20");
 
   SetUp();
-  t.run.call.mns.clear();
-  t.run.call.als.clear();
+  t.run.call.minutes.clear();
+  t.run.call.alias.clear();
   ASSERT_TRUE(scan(head + sign_off.substr(0, 50)).returned);
-  EXPECT_EQ(t.run.call.als, "");
-  EXPECT_EQ(t.run.call.mns, "");  // kept as it was
-  EXPECT_EQ(t.run.call.lof, "");
-  EXPECT_EQ(t.run.totals.ton, 30);
+  EXPECT_EQ(t.run.call.alias, "");
+  EXPECT_EQ(t.run.call.minutes, "");  // kept as it was
+  EXPECT_EQ(t.run.call.logoff_time, "");
+  EXPECT_EQ(t.run.variables.totals.minutes, 30);
 }
 
 TEST_F(LogScan, ValuesOfTheRunBeforeTheScanDoNotCarryOver) {
   CallValues& call = t.run.call;
-  call.fld = 9, call.flu = 9, call.dlo = 9, call.ulo = 9, call.mss = 9;
-  call.lon = "junk", call.lof = "junk", call.als = "kept";
-  t.run.transfer_bytes = 5000;
+  call.files_downloaded = 9, call.files_uploaded = 9, call.messages = 9;
+  call.kilobytes_downloaded = 9, call.kilobytes_uploaded = 9;
+  call.logon_time = "junk", call.logoff_time = "junk", call.alias = "kept";
+  LogScanState earlier;
+  earlier.transfer_bytes = 5000;
+  earlier.bytes_downloaded = earlier.bytes_uploaded = 9000;
   ASSERT_TRUE(scan(log_of({"+ 14 Mar 17:58:03 MAX  Begin, v3.03 (task=1)",
                            "+ 14 Mar 17:58:15 MAX  Sample Caller calling (U#=23)",
                            "= 14 Mar 17:59:00 MAX  DL-Z C:\\MAX\\FILE\\X.ZIP",
                            ": 14 Mar 18:00:00 MAX  End, v3.03 (0)", "",
-                           "! 14 Mar 18:00:01 MAX  Time limit"}))
+                           "! 14 Mar 18:00:01 MAX  Time limit"}),
+                   earlier)
                   .returned);
-  EXPECT_EQ(call.dlo, 0);
-  EXPECT_EQ(call.ulo, 0);
-  EXPECT_EQ(call.fld, 1);
-  EXPECT_EQ(call.flu, 0);
-  EXPECT_EQ(call.mss, 0);
-  EXPECT_EQ(call.lon, "17:58:15");
-  EXPECT_EQ(call.lof, "");
-  EXPECT_EQ(call.mns, "0");
-  EXPECT_EQ(call.als, "kept");
+  EXPECT_EQ(call.kilobytes_downloaded, 0);
+  EXPECT_EQ(call.kilobytes_uploaded, 0);
+  EXPECT_EQ(call.files_downloaded, 1);
+  EXPECT_EQ(call.files_uploaded, 0);
+  EXPECT_EQ(call.messages, 0);
+  EXPECT_EQ(call.logon_time, "17:58:15");
+  EXPECT_EQ(call.logoff_time, "");
+  EXPECT_EQ(call.minutes, "0");
+  EXPECT_EQ(call.alias, "kept");
 }
 
 TEST_F(LogScan, LineWhoseCutFailsStopsWithTheLogMessage) {
@@ -301,8 +309,8 @@ TEST_F(LogScan, StartFailureFallsBackToTheDefaultFormatFileOnce) {
     return exclusion_open && failures_left-- > 0 ? 53 : 0;
   };
   ASSERT_TRUE(scan(log_of(full_session)).returned);
-  EXPECT_EQ(t.run.format_file_name, "kestrin.for");
-  EXPECT_EQ(t.run.call.lon, "17:58:15");
+  EXPECT_EQ(t.context.format_file_name, "kestrin.for");
+  EXPECT_EQ(t.run.call.logon_time, "17:58:15");
 
   SetUp();
   failures_left = 2;
@@ -324,7 +332,7 @@ TEST_F(LogScan, NewDayRemovesTheFixedBulletinNames) {
   };
   for (const Case& c : cases) {
     SetUp();
-    t.run.last_run_date = c.last_run_date;
+    t.run.variables.last_run_date = c.last_run_date;
     if (c.mec_there) t.dir.write("callers.mec", "old");
     if (c.bbs_there) t.dir.write("callers.bbs", "old");
     ASSERT_TRUE(scan(log_of(full_session)).returned) << c.last_run_date;

@@ -24,7 +24,7 @@ class LogWalk : public ::testing::Test {
   void SetUp() override {
     testing::write_plain_format_file(t, "plain.for");
     testing::write_exclusion_list(t, {});
-    t.run.format_file_name = "plain.for";
+    t.context.format_file_name = "plain.for";
   }
   void TearDown() override { close_all(t.files); }
 
@@ -32,13 +32,14 @@ class LogWalk : public ::testing::Test {
     close_all(t.files);
     t.dir.write("max.log", log);
     const FileId file = open_binary(t.files, "max.log");
-    const FileId exclusion = open_record_file(t.files, exclusion_list_file);
+    scan.exclusion_list = open_record_file(t.files, exclusion_list_file);
     const long start = find_last_session_start(t.files, file, file_length(t.files, file));
     EXPECT_GT(start, 0);
-    return walk_session(t.run, file, exclusion, start);
+    return walk_session(scan, file, start);
   }
 
   testing::TestRun t;
+  LogScan scan{t.context, t.run.settings, t.run.eligibility, t.run.variables, t.run.call};
 };
 
 TEST_F(LogWalk, LongLineIsPassedOverByteByByteUntilItsTailFitsABlock) {
@@ -51,8 +52,8 @@ TEST_F(LogWalk, LongLineIsPassedOverByteByByteUntilItsTailFitsABlock) {
   ASSERT_EQ(tail.size(), 89u);
   EXPECT_EQ(walk(log_of({begin_line, caller_line, long_line, sign_off_line, end_line, ""})),
             WalkEnd::keeping_minutes);
-  EXPECT_EQ(t.run.call.mss, 1);
-  EXPECT_EQ(t.run.call.als, "Sample Caller");  // the walk went on after it
+  EXPECT_EQ(t.run.call.messages, 1);
+  EXPECT_EQ(t.run.call.alias, "Sample Caller");  // the walk went on after it
 }
 
 TEST_F(LogWalk, RunOfEqualBlocksEndsTheWalkAtTheFifthRepeat) {
@@ -61,23 +62,23 @@ TEST_F(LogWalk, RunOfEqualBlocksEndsTheWalkAtTheFifthRepeat) {
     bool reaches_sign_off;
   } cases[] = {{94, true}, {95, false}};  // n zero bytes give n - 90 repeated blocks
   for (const Case& c : cases) {
-    t.run.call.als.clear();
+    t.run.call.alias.clear();
     const std::string log = log_of({begin_line, caller_line}) + std::string(c.zero_bytes, '\0') +
                             log_of({"after the zeros", sign_off_line, end_line, ""});
     EXPECT_EQ(walk(log), WalkEnd::keeping_minutes);
-    EXPECT_EQ(t.run.call.als, c.reaches_sign_off ? "Sample Caller" : "") << c.zero_bytes;
+    EXPECT_EQ(t.run.call.alias, c.reaches_sign_off ? "Sample Caller" : "") << c.zero_bytes;
   }
 }
 
 TEST_F(LogWalk, ReadCutShortByTheEndIsExaminedAndTheNextReadEndsTheWalk) {
   for (const char* end : {"\r\n", "\n"}) {
-    t.run.call.fld = 0;
+    t.run.call.files_downloaded = 0;
     const std::string last_two =
         log_of({log_line('=', "18:06:55", "DL-Z A"), log_line('=', "18:06:56", "DL-Z B")}, end);
     ASSERT_LT(last_two.size(), 90u);
     ASSERT_GE(last_two.size(), 51u);
     EXPECT_EQ(walk(log_of({begin_line, caller_line}, end) + last_two), WalkEnd::resetting_minutes);
-    EXPECT_EQ(t.run.call.fld, 1) << "line end " << end;
+    EXPECT_EQ(t.run.call.files_downloaded, 1) << "line end " << end;
   }
 }
 
@@ -89,16 +90,16 @@ TEST_F(LogWalk, LfLogKeepsEveryLinesFlag) {
                          end_line, ""},
                         "\n")),
             WalkEnd::keeping_minutes);
-  EXPECT_EQ(t.run.log_caller_name, "Sample Caller");
-  EXPECT_EQ(t.run.call.fld, 2);
-  EXPECT_EQ(t.run.call.dlo, 2000);
-  EXPECT_EQ(t.run.call.mns, "14");
+  EXPECT_EQ(scan.state.log_caller_name, "Sample Caller");
+  EXPECT_EQ(t.run.call.files_downloaded, 2);
+  EXPECT_EQ(scan.state.bytes_downloaded, 2000);
+  EXPECT_EQ(t.run.call.minutes, "14");
 }
 
 TEST_F(LogWalk, EveryReadCountsTowardsTheQwkLineCountWhichWrapsPast100) {
-  t.run.lines_since_qwk = 99;
+  scan.state.lines_since_qwk = 99;
   walk(log_of({begin_line, caller_line, sign_off_line, end_line, ""}));
-  EXPECT_EQ(t.run.lines_since_qwk, 1);  // 100, 0, 1
+  EXPECT_EQ(scan.state.lines_since_qwk, 1);  // 100, 0, 1
 }
 
 }  // namespace

@@ -17,19 +17,19 @@ class SessionStatistics : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::write_plain_format_file(t, "plain.for");
-    t.run.format_file_name = "plain.for";
+    t.context.format_file_name = "plain.for";
     use_exclusion_list({});
   }
   void TearDown() override { close_all(t.files); }
 
   void use_exclusion_list(const std::vector<std::string>& names) {
-    close(t.files, exclusion);
+    close(t.files, scan.exclusion_list);
     testing::write_exclusion_list(t, names);
-    exclusion = open_record_file(t.files, exclusion_list_file);
+    scan.exclusion_list = open_record_file(t.files, exclusion_list_file);
   }
 
   LineAnswer examine(const std::string& line, const std::string& end = "\r") {
-    return examine_log_line(t.run, exclusion, line + end);
+    return examine_log_line(scan, line + end);
   }
 
   // The error number a line fails with, 0 when it does not fail.
@@ -43,7 +43,7 @@ class SessionStatistics : public ::testing::Test {
   }
 
   testing::TestRun t;
-  FileId exclusion = no_file;
+  LogScan scan{t.context, t.run.settings, t.run.eligibility, t.run.variables, t.run.call};
 };
 
 const char* const line_ends[] = {"\r", "\n"};
@@ -61,14 +61,14 @@ TEST_F(SessionStatistics, SpeedIsCutFromColumn34ToFiveBytesBeforeTheEnd) {
   };
   for (const char* end : line_ends) {
     for (const Case& c : cases) {
-      t.run.call.spd = "old";
+      t.run.call.speed = "old";
       EXPECT_EQ(examine(log_line(':', "17:58:03", c.text), end), LineAnswer::next_line);
-      EXPECT_EQ(t.run.call.spd, c.speed) << c.text;
+      EXPECT_EQ(t.run.call.speed, c.speed) << c.text;
     }
   }
-  t.run.call.spd = "old";
+  t.run.call.speed = "old";
   examine(": Caller at 14400 bps, said a line of another shape");  // marker in column 2
-  EXPECT_EQ(t.run.call.spd, "old");
+  EXPECT_EQ(t.run.call.speed, "old");
 }
 
 TEST_F(SessionStatistics, CallerLineGivesNameUserNumberAndLogonTime) {
@@ -85,12 +85,12 @@ TEST_F(SessionStatistics, CallerLineGivesNameUserNumberAndLogonTime) {
   };
   for (const char* end : line_ends) {
     for (const Case& c : cases) {
-      t.run.call.usr = "99";
+      t.run.call.user_number = "99";
       EXPECT_EQ(examine(log_line('+', "17:58:15", c.text), end), LineAnswer::next_line);
-      EXPECT_EQ(t.run.log_caller_name, c.name) << c.text;
-      EXPECT_EQ(t.run.call.usr, c.user) << c.text;
-      EXPECT_EQ(t.run.log_time, "17:58:15");
-      EXPECT_EQ(t.run.call.lon, "17:58:15");
+      EXPECT_EQ(scan.state.log_caller_name, c.name) << c.text;
+      EXPECT_EQ(t.run.call.user_number, c.user) << c.text;
+      EXPECT_EQ(scan.state.log_time, "17:58:15");
+      EXPECT_EQ(t.run.call.logon_time, "17:58:15");
     }
   }
 }
@@ -98,32 +98,32 @@ TEST_F(SessionStatistics, CallerLineGivesNameUserNumberAndLogonTime) {
 TEST_F(SessionStatistics, LinesThatOnlyMentionCallingAreNoCallerLines) {
   for (const char* text : {"Sample Caller calling home", "Sample Caller calling.",
                            "Sample Caller calling (U#=5) again calling"}) {
-    t.run.log_caller_name = "kept";
-    t.run.call.usr = "kept";
+    scan.state.log_caller_name = "kept";
+    t.run.call.user_number = "kept";
     examine(log_line('+', "17:58:15", text));
     if (std::string(text).find("(U#=") != std::string::npos) {
-      EXPECT_EQ(t.run.log_caller_name, "Sample Caller") << text;  // the numbered rule wins
-      EXPECT_EQ(t.run.call.usr, "5) again callin") << text;
+      EXPECT_EQ(scan.state.log_caller_name, "Sample Caller") << text;  // the numbered rule wins
+      EXPECT_EQ(t.run.call.user_number, "5) again callin") << text;
     } else {
-      EXPECT_EQ(t.run.log_caller_name, "kept") << text;
-      EXPECT_EQ(t.run.call.usr, "kept") << text;
+      EXPECT_EQ(scan.state.log_caller_name, "kept") << text;
+      EXPECT_EQ(t.run.call.user_number, "kept") << text;
     }
   }
 }
 
 TEST_F(SessionStatistics, ExcludedCallerEndsTheWalkWithoutLogonTime) {
-  t.run.caller_excluded = true;
+  t.run.eligibility.caller_excluded = true;
   struct Case {
     const char* text;
     const char* user;
   } cases[] = {{"Sample Caller calling (U#=23)", "23"}, {"Sample Caller calling", ""}};
   for (const char* end : line_ends) {
     for (const Case& c : cases) {
-      t.run.call.lon.clear();
+      t.run.call.logon_time.clear();
       EXPECT_EQ(examine(log_line('+', "17:58:15", c.text), end), LineAnswer::end_resetting_minutes);
-      EXPECT_EQ(t.run.log_caller_name, "");
-      EXPECT_EQ(t.run.call.usr, c.user);
-      EXPECT_EQ(t.run.call.lon, "");
+      EXPECT_EQ(scan.state.log_caller_name, "");
+      EXPECT_EQ(t.run.call.user_number, c.user);
+      EXPECT_EQ(t.run.call.logon_time, "");
     }
   }
 }
@@ -135,24 +135,24 @@ TEST_F(SessionStatistics, SessionEndLineEndsTheWalkResettingTheMinutes) {
 }
 
 TEST_F(SessionStatistics, SignOffLineGivesAliasCallsMinutesAndLogoffTime) {
-  t.run.log_caller_name = "Sample Caller";
+  scan.state.log_caller_name = "Sample Caller";
   for (const char* end : line_ends) {
     EXPECT_EQ(
         examine(log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Len=14, Today=14"),
                 end),
         LineAnswer::end_keeping_minutes);
-    EXPECT_EQ(t.run.call.als, "Sample Caller");
-    EXPECT_EQ(t.run.call.cal, "57");
-    EXPECT_EQ(t.run.call.mns, "14");
-    EXPECT_EQ(t.run.call.lof, "18:12:20");
-    EXPECT_EQ(t.run.log_caller_name, "Sample Caller");
+    EXPECT_EQ(t.run.call.alias, "Sample Caller");
+    EXPECT_EQ(t.run.call.calls, "57");
+    EXPECT_EQ(t.run.call.minutes, "14");
+    EXPECT_EQ(t.run.call.logoff_time, "18:12:20");
+    EXPECT_EQ(scan.state.log_caller_name, "Sample Caller");
   }
 }
 
 TEST_F(SessionStatistics, SignOffLineWithoutLenCutsTheMinutesFromColumn6) {
   examine(log_line('+', "18:12:20", "Sample Caller off-line. Calls=57, Today=14"));
-  EXPECT_EQ(t.run.call.mns, "Mar 18:12:20 MAX  Sample Caller off-line. Calls=57");
-  EXPECT_EQ(t.run.call.cal, "57");
+  EXPECT_EQ(t.run.call.minutes, "Mar 18:12:20 MAX  Sample Caller off-line. Calls=57");
+  EXPECT_EQ(t.run.call.calls, "57");
 }
 
 TEST_F(SessionStatistics, SignOffNameInTheExclusionListInAnyCaseEmptiesTheCaller) {
@@ -171,12 +171,12 @@ TEST_F(SessionStatistics, SignOffNameInTheExclusionListInAnyCaseEmptiesTheCaller
   };
   for (const Case& c : cases) {
     use_exclusion_list(c.list);
-    t.run.exclusion_count = c.count;
-    t.run.log_caller_name = "Sample Caller";
+    t.run.settings.exclusion_count = c.count;
+    scan.state.log_caller_name = "Sample Caller";
     const std::string text = std::string(c.alias) + " off-line. Calls=57, Len=14, Today=14";
     EXPECT_EQ(examine(log_line('+', "18:12:20", text)), LineAnswer::end_keeping_minutes);
-    EXPECT_EQ(t.run.log_caller_name, c.excluded ? "" : "Sample Caller") << c.count;
-    EXPECT_EQ(t.run.call.als, c.alias);
+    EXPECT_EQ(scan.state.log_caller_name, c.excluded ? "" : "Sample Caller") << c.count;
+    EXPECT_EQ(t.run.call.alias, c.alias);
   }
 }
 
@@ -194,7 +194,7 @@ TEST_F(SessionStatistics, EveryCutThatCannotBeMadeIsAFailure) {
   }
   // Byte counts beyond the 32-bit totals of the call.
   for (const char* count : {"3E9", "1E99"}) {
-    t.run.call.dlo = 0;
+    scan.state.bytes_downloaded = 0;
     examine(log_line('+', "18:06:55", std::string("CPS: 1 (") + count + " bytes)"));
     EXPECT_EQ(failure_of(log_line('=', "18:06:55", "DL-Z BIG.ZIP")), err::illegal_function_call)
         << count;
@@ -211,66 +211,66 @@ TEST_F(SessionStatistics, MessageLinesCountOncePerLine) {
       {"Msg.area 1 (General)", 0},
   };
   for (const Case& c : cases) {
-    t.run.call.mss = 0;
+    t.run.call.messages = 0;
     EXPECT_EQ(examine(log_line('#', "18:01:09", c.text)), LineAnswer::next_line);
-    EXPECT_EQ(t.run.call.mss, c.messages) << c.text;
+    EXPECT_EQ(t.run.call.messages, c.messages) << c.text;
   }
 }
 
 TEST_F(SessionStatistics, DownloadsAddTheLastTransferCount) {
   examine(log_line('=', "18:00:00", "DL-Z EARLY.ZIP"));  // before any transfer line
-  EXPECT_EQ(t.run.call.dlo, 0);
-  EXPECT_EQ(t.run.call.fld, 1);
+  EXPECT_EQ(scan.state.bytes_downloaded, 0);
+  EXPECT_EQ(t.run.call.files_downloaded, 1);
   examine(log_line('+', "18:06:55", "CPS: 1388 (162304 bytes)  Efficiency: 96%"));
-  EXPECT_EQ(t.run.transfer_bytes, 162304);
+  EXPECT_EQ(scan.state.transfer_bytes, 162304);
   examine(log_line('=', "18:06:55", "DL-Z LIST92.ZIP"));
   examine(log_line('=', "18:06:56", "DL-Z LIST93.ZIP"));
-  EXPECT_EQ(t.run.call.dlo, 2 * 162304);
-  EXPECT_EQ(t.run.call.fld, 3);
-  EXPECT_EQ(t.run.totals.fdl, 3);
+  EXPECT_EQ(scan.state.bytes_downloaded, 2 * 162304);
+  EXPECT_EQ(t.run.call.files_downloaded, 3);
+  EXPECT_EQ(t.run.variables.totals.files_downloaded, 3);
   examine(log_line('+', "18:07:00", "CPS: 10 ( 1 2 bytes)"));
-  EXPECT_EQ(t.run.transfer_bytes, 12);
+  EXPECT_EQ(scan.state.transfer_bytes, 12);
 }
 
 TEST_F(SessionStatistics, UploadAfterQwkPacketIsThePacketItself) {
-  t.run.transfer_bytes = 1000;
-  t.run.lines_since_qwk = 5;
+  scan.state.transfer_bytes = 1000;
+  scan.state.lines_since_qwk = 5;
   examine(log_line('+', "18:08:00", "Upload QWK packet"));
-  EXPECT_EQ(t.run.qwk_upload_pending, 1);
-  EXPECT_EQ(t.run.lines_since_qwk, 0);
-  t.run.lines_since_qwk = 2;
+  EXPECT_EQ(scan.state.qwk_upload_pending, 1);
+  EXPECT_EQ(scan.state.lines_since_qwk, 0);
+  scan.state.lines_since_qwk = 2;
   examine(log_line('=', "18:08:01", "UL-Z SAMPLE.QWK"));
-  EXPECT_EQ(t.run.qwk_upload_pending, 0);
-  EXPECT_EQ(t.run.call.ulo, 0);
-  EXPECT_EQ(t.run.call.flu, 0);
+  EXPECT_EQ(scan.state.qwk_upload_pending, 0);
+  EXPECT_EQ(scan.state.bytes_uploaded, 0);
+  EXPECT_EQ(t.run.call.files_uploaded, 0);
   examine(log_line('=', "18:09:00", "UL-Z NEWFILE.ZIP"));
-  EXPECT_EQ(t.run.call.ulo, 1000);
-  EXPECT_EQ(t.run.call.flu, 1);
-  EXPECT_EQ(t.run.totals.ful, 1);
-  t.run.lines_since_qwk = 1;  // the first read after a wrap
+  EXPECT_EQ(scan.state.bytes_uploaded, 1000);
+  EXPECT_EQ(t.run.call.files_uploaded, 1);
+  EXPECT_EQ(t.run.variables.totals.files_uploaded, 1);
+  scan.state.lines_since_qwk = 1;  // the first read after a wrap
   examine(log_line('=', "18:09:30", "UL-Z OTHER.ZIP"));
-  EXPECT_EQ(t.run.call.flu, 1);
+  EXPECT_EQ(t.run.call.files_uploaded, 1);
 }
 
 TEST_F(SessionStatistics, FreeDownloadTakesBackTheLastTransfer) {
   examine(log_line('=', "18:11:09", "Free DL: reimbursed 94 Kb"));  // nothing to take back
-  EXPECT_EQ(t.run.reimbursed_bytes, 0);
-  EXPECT_EQ(t.run.call.fld, 0);
+  EXPECT_EQ(scan.state.reimbursed_bytes, 0);
+  EXPECT_EQ(t.run.call.files_downloaded, 0);
 
   examine(log_line('+', "18:06:55", "CPS: 1388 (162304 bytes)  Efficiency: 96%"));
   examine(log_line('=', "18:06:55", "DL-Z LIST92.ZIP"));
   examine(log_line('=', "18:11:09", "Free DL: reimbursed 94 Kb"));
-  EXPECT_EQ(t.run.call.dlo, 0);
-  EXPECT_EQ(t.run.call.fld, 0);
-  EXPECT_EQ(t.run.totals.fdl, 0);
-  EXPECT_EQ(t.run.reimbursed_bytes, 0);
+  EXPECT_EQ(scan.state.bytes_downloaded, 0);
+  EXPECT_EQ(t.run.call.files_downloaded, 0);
+  EXPECT_EQ(t.run.variables.totals.files_downloaded, 0);
+  EXPECT_EQ(scan.state.reimbursed_bytes, 0);
 
   // After an upload's transfer the downloads go below zero.
   examine(log_line('+', "18:12:00", "CPS: 900 (1000 bytes)"));
   examine(log_line('=', "18:12:00", "UL-Z NEW.ZIP"));
   examine(log_line('=', "18:12:01", "Free DL: reimbursed 1 Kb"));
-  EXPECT_EQ(t.run.call.dlo, -1000);
-  EXPECT_EQ(t.run.call.fld, -1);
+  EXPECT_EQ(scan.state.bytes_downloaded, -1000);
+  EXPECT_EQ(t.run.call.files_downloaded, -1);
 }
 
 TEST_F(SessionStatistics, OtherLinesPassWithoutEffect) {
@@ -279,10 +279,10 @@ TEST_F(SessionStatistics, OtherLinesPassWithoutEffect) {
                            "Caller dropped carrier", "Altered msg to Sysop"}) {
     EXPECT_EQ(examine(log_line(':', "18:00:00", text)), LineAnswer::next_line);
   }
-  EXPECT_EQ(t.run.call.mss, before.mss);
-  EXPECT_EQ(t.run.call.fld, before.fld);
-  EXPECT_EQ(t.run.call.spd, before.spd);
-  EXPECT_EQ(t.run.log_caller_name, "");
+  EXPECT_EQ(t.run.call.messages, before.messages);
+  EXPECT_EQ(t.run.call.files_downloaded, before.files_downloaded);
+  EXPECT_EQ(t.run.call.speed, before.speed);
+  EXPECT_EQ(scan.state.log_caller_name, "");
 }
 
 TEST_F(SessionStatistics, RecordSessionAddsTheCallWithFloorsInSinglePrecision) {
@@ -299,24 +299,24 @@ TEST_F(SessionStatistics, RecordSessionAddsTheCallWithFloorsInSinglePrecision) {
       {1024, 0, "2.9", 16777216, 16777216, 5, 32, 1, 0},  // the total stays a single
   };
   for (const Case& c : cases) {
-    t.run.totals = DailyTotals{};
-    t.run.totals.tdl = c.tdl_before;
-    t.run.totals.tul = 5;
-    t.run.totals.tms = 7;
-    t.run.totals.ton = 30;
-    t.run.call.dlo = c.dlo;
-    t.run.call.ulo = c.ulo;
-    t.run.call.mss = 2;
-    t.run.call.mns = c.minutes;
-    t.run.last_run_date = "03-13-1994";
-    record_session(t.run);
-    EXPECT_EQ(t.run.last_run_date, "03-14-1994");
-    EXPECT_EQ(t.run.totals.tdl, c.tdl) << c.dlo;
-    EXPECT_EQ(t.run.totals.tul, c.tul) << c.dlo;
-    EXPECT_EQ(t.run.totals.ton, c.ton) << c.dlo;
-    EXPECT_EQ(t.run.totals.tms, 9);
-    EXPECT_EQ(t.run.call.dlo, c.dlo_kb) << c.dlo;
-    EXPECT_EQ(t.run.call.ulo, c.ulo_kb) << c.dlo;
+    t.run.variables.totals = DailyTotals{};
+    t.run.variables.totals.kilobytes_downloaded = c.tdl_before;
+    t.run.variables.totals.kilobytes_uploaded = 5;
+    t.run.variables.totals.messages = 7;
+    t.run.variables.totals.minutes = 30;
+    scan.state.bytes_downloaded = c.dlo;
+    scan.state.bytes_uploaded = c.ulo;
+    t.run.call.messages = 2;
+    t.run.call.minutes = c.minutes;
+    t.run.variables.last_run_date = "03-13-1994";
+    record_session(scan);
+    EXPECT_EQ(t.run.variables.last_run_date, "03-14-1994");
+    EXPECT_EQ(t.run.variables.totals.kilobytes_downloaded, c.tdl) << c.dlo;
+    EXPECT_EQ(t.run.variables.totals.kilobytes_uploaded, c.tul) << c.dlo;
+    EXPECT_EQ(t.run.variables.totals.minutes, c.ton) << c.dlo;
+    EXPECT_EQ(t.run.variables.totals.messages, 9);
+    EXPECT_EQ(t.run.call.kilobytes_downloaded, c.dlo_kb) << c.dlo;
+    EXPECT_EQ(t.run.call.kilobytes_uploaded, c.ulo_kb) << c.dlo;
   }
 }
 

@@ -59,8 +59,8 @@ TEST(BulletinDay, FirstRunEverStartsAnEmptyBulletin) {
   EXPECT_EQ(d.data(), record_file_bytes(records(today, "day1.scr", " 1", " 1", " 0")));
   ASSERT_TRUE(d.t.dir.exists("bulletin.mec"));
   EXPECT_EQ(d.t.dir.read("bulletin.mec"), "");
-  EXPECT_EQ(d.t.run.last_run_date, today);
-  EXPECT_EQ(d.t.run.call.dte, "fmt1 month 3 03/14/1994");
+  EXPECT_EQ(d.t.run.variables.last_run_date, today);
+  EXPECT_EQ(d.t.run.call.date, "fmt1 month 3 03/14/1994");
 }
 
 TEST(BulletinDay, SecondRunOnTheSameDayKeepsBulletinAndTotals) {
@@ -72,8 +72,8 @@ TEST(BulletinDay, SecondRunOnTheSameDayKeepsBulletinAndTotals) {
   EXPECT_EQ(d.data(), d.data_before);
   EXPECT_EQ(d.t.dir.read("bulletin.mec"), "entry\r\n");
   EXPECT_EQ(d.t.dir.read("bulletin.bbs"), "compiled");
-  EXPECT_EQ(d.t.run.totals.tdl, 12.0f);
-  EXPECT_EQ(d.t.run.totals.ton, 12.0f);
+  EXPECT_EQ(d.t.run.variables.totals.kilobytes_downloaded, 12.0f);
+  EXPECT_EQ(d.t.run.variables.totals.minutes, 12.0f);
 }
 
 TEST(BulletinDay, ScreenFilesAndFormatFilesRotateOncePerDayWithARun) {
@@ -101,8 +101,8 @@ TEST(BulletinDay, ScreenFilesAndFormatFilesRotateOncePerDayWithARun) {
     d.t.dir.write("bulletin.mec", "yesterday's entry\r\n");
     auto run = testing::next_run(d.t);
     EXPECT_EQ(testing::run_to_date_text(*run), -1);
-    EXPECT_EQ(run->screen_file_name, day.screen);
-    EXPECT_EQ(run->call.dte, day.date_text);
+    EXPECT_EQ(run->context.screen_file_name, day.screen);
+    EXPECT_EQ(run->call.date, day.date_text);
     EXPECT_EQ(d.t.dir.read("bulletin.mec"), "") << "every new day starts an empty bulletin";
     EXPECT_EQ(testing::record_texts(d.data(), 2)[1], day.screen);
   }
@@ -119,9 +119,9 @@ TEST(BulletinDay, NewDayWithTheSameScreenFileEmptiesTheBulletin) {
   // Today's date and empty totals reach the file; the run keeps the old
   // date, by which the log scan knows the first run of the day.
   EXPECT_EQ(d.data(), record_file_bytes(records(today, "day1.scr", "1", "1", ""), d.data_before));
-  EXPECT_EQ(d.t.run.last_run_date, yesterday);
-  EXPECT_EQ(d.t.run.totals.tdl, 0.0f);
-  EXPECT_EQ(d.t.run.totals.ton, 0.0f);
+  EXPECT_EQ(d.t.run.variables.last_run_date, yesterday);
+  EXPECT_EQ(d.t.run.variables.totals.kilobytes_downloaded, 0.0f);
+  EXPECT_EQ(d.t.run.variables.totals.minutes, 0.0f);
 }
 
 TEST(BulletinDay, ChangedScreenFileOrMissingBulletinStartsTheDayAfresh) {
@@ -141,7 +141,7 @@ TEST(BulletinDay, ChangedScreenFileOrMissingBulletinStartsTheDayAfresh) {
     EXPECT_EQ(d.t.dir.read("bulletin.bbs"), "compiled");
     EXPECT_EQ(d.data(),
               record_file_bytes(records(today, "day1.scr", " 1", " 1", " 0"), d.data_before));
-    EXPECT_EQ(d.t.run.totals.tdl, 0.0f);
+    EXPECT_EQ(d.t.run.variables.totals.kilobytes_downloaded, 0.0f);
   }
 }
 
@@ -196,7 +196,7 @@ TEST(BulletinDay, FailureWhileEmptyingTheBulletinShowsItsNumberAndGoesOn) {
   EXPECT_FALSE(d.t.dir.exists("bulletin.mec"));
   EXPECT_EQ(d.t.dir.read("bulletin.bbs"), "");
   EXPECT_EQ(d.data(), record_file_bytes(records(today, "day1.scr", "1", "1", ""), d.data_before));
-  EXPECT_EQ(d.t.run.call.dte, "fmt1 month 3 03/14/1994");
+  EXPECT_EQ(d.t.run.call.date, "fmt1 month 3 03/14/1994");
 }
 
 TEST(BulletinDay, FailingNewDayRewriteShowsItsNumberAndEndsTheRun) {
@@ -207,7 +207,7 @@ TEST(BulletinDay, FailingNewDayRewriteShowsItsNumberAndEndsTheRun) {
   EXPECT_EQ(testing::run_to_date_text(d.t.run), 1);
   EXPECT_EQ(row_text(d.t.console, 5), " 61");
   EXPECT_EQ(d.data(), d.data_before);
-  EXPECT_EQ(d.t.run.call.dte, "") << "the run ended before the date text";
+  EXPECT_EQ(d.t.run.call.date, "") << "the run ended before the date text";
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::string record_bytes(const std::string& text) {
 
 void read_config(testing::TestRun& t, const std::string& contents) {
   t.dir.write("kestrin.cfg", contents);
-  read_configuration(t.run);
+  read_configuration(t.context, t.run.settings);
 }
 
 const std::string all_twelve = crlf_lines({
@@ -44,23 +44,23 @@ TEST(Configuration, AllTwelveKeysAreStoredAsWritten) {
   read_config(t, all_twelve);
   const Settings& s = t.run.settings;
   EXPECT_EQ(s.mc, "mecca");
-  EXPECT_EQ(s.lu, "lastus.bbs");
+  EXPECT_EQ(t.context.last_user_file_name, "lastus.bbs");
   EXPECT_EQ(s.nd, " 3 ");
   EXPECT_EQ(s.up, 1.0f);
   EXPECT_EQ(s.bb, "The Board");
-  EXPECT_EQ(t.run.log_file_name, "max.log");
+  EXPECT_EQ(t.context.log_file_name, "max.log");
   EXPECT_EQ(s.ou, "callers");
   EXPECT_EQ(s.cf, "ctl.txt");
-  EXPECT_EQ(t.run.data_file_name, "state.DAT");
-  EXPECT_EQ(t.run.statement_count, 12);
-  EXPECT_EQ(t.run.screen_count, 2);
-  EXPECT_EQ(t.run.exclusion_count, 1);
-  EXPECT_EQ(t.run.format_count, 1);
+  EXPECT_EQ(t.context.data_file_name, "state.DAT");
+  EXPECT_EQ(t.run.settings.statement_count, 12);
+  EXPECT_EQ(t.run.settings.screen_count, 2);
+  EXPECT_EQ(t.run.settings.exclusion_count, 1);
+  EXPECT_EQ(t.run.settings.format_count, 1);
   EXPECT_EQ(t.dir.read("scr.(x)"), record_bytes("day1.scr") + std::string(118, '\0') +
                                         record_bytes("day2.scr"));
   EXPECT_EQ(t.dir.read("for.(x)"), record_bytes("day.for"));
   EXPECT_EQ(t.dir.read("exc.(x)"), record_bytes("Sysop"));
-  EXPECT_EQ(t.run.trap, Trap::config);
+  EXPECT_EQ(t.context.trap, Trap::config);
 }
 
 TEST(Configuration, StatementSyntax) {
@@ -76,22 +76,22 @@ TEST(Configuration, StatementSyntax) {
                      "-OU callers",
                  }));
   EXPECT_EQ(t.run.settings.mc, "");
-  EXPECT_EQ(t.run.settings.lu, "lower case key");
+  EXPECT_EQ(t.context.last_user_file_name, "lower case key");
   EXPECT_EQ(t.run.settings.bb, "");
   EXPECT_EQ(t.run.settings.up, 0.0f);
   EXPECT_EQ(t.run.settings.ou, " callers");
-  EXPECT_EQ(t.run.statement_count, 4);
+  EXPECT_EQ(t.run.settings.statement_count, 4);
 }
 
 TEST(Configuration, RepeatedKeysCountEveryTimeButListsOnlyOnce) {
   testing::TestRun t;
   read_config(t, crlf_lines({"-DTfirst", "-DTsecond.dat", "-SCa", "-SCb", "-SCc", "-EXx", "-EXy",
                              "-FMf", "-FMg"}));
-  EXPECT_EQ(t.run.data_file_name, "second.dat");
-  EXPECT_EQ(t.run.statement_count, 5);
-  EXPECT_EQ(t.run.screen_count, 3);
-  EXPECT_EQ(t.run.exclusion_count, 2);
-  EXPECT_EQ(t.run.format_count, 2);
+  EXPECT_EQ(t.context.data_file_name, "second.dat");
+  EXPECT_EQ(t.run.settings.statement_count, 5);
+  EXPECT_EQ(t.run.settings.screen_count, 3);
+  EXPECT_EQ(t.run.settings.exclusion_count, 2);
+  EXPECT_EQ(t.run.settings.format_count, 2);
 }
 
 TEST(Configuration, DataFileRule) {
@@ -107,7 +107,7 @@ TEST(Configuration, DataFileRule) {
     testing::TestRun t;
     read_config(t, crlf_lines({line}));
     const std::string want = std::string(line).empty() ? ".DAT" : expected;
-    EXPECT_EQ(t.run.data_file_name, want) << line;
+    EXPECT_EQ(t.context.data_file_name, want) << line;
   }
 }
 
@@ -117,7 +117,7 @@ TEST(Configuration, ListFilesAreRewrittenInPlaceAndKeepStaleRecords) {
   testing::TestRun second;
   second.dir.write("scr.(x)", t.dir.read("scr.(x)"));
   read_config(second, crlf_lines({"-SCnew"}));
-  EXPECT_EQ(second.run.screen_count, 1);
+  EXPECT_EQ(second.run.settings.screen_count, 1);
   const std::string lists = second.dir.read("scr.(x)");
   EXPECT_EQ(lists.substr(0, 9), record_bytes("new.scr"));
   EXPECT_EQ(lists.substr(256), record_bytes("three.scr"));
@@ -126,23 +126,23 @@ TEST(Configuration, ListFilesAreRewrittenInPlaceAndKeepStaleRecords) {
 TEST(Configuration, EmptyFileReadsWithoutError) {
   testing::TestRun t;
   read_config(t, "");
-  EXPECT_EQ(t.run.statement_count, 0);
-  EXPECT_EQ(t.run.data_file_name, ".DAT");
-  EXPECT_EQ(t.run.log_file_name, "c:\\max\\max.log");
+  EXPECT_EQ(t.run.settings.statement_count, 0);
+  EXPECT_EQ(t.context.data_file_name, ".DAT");
+  EXPECT_EQ(t.context.log_file_name, "c:\\max\\max.log");
 }
 
 int stop_status(testing::TestRun& t) {
   try {
-    guarded(t.run, [&] { read_configuration(t.run); });
+    guarded(t.context, [&] { read_configuration(t.context, t.run.settings); });
   } catch (const RunEnd& end) {
-    return end.status;
+    return exit_status_of(end.outcome);
   }
   return -1;
 }
 
 TEST(Configuration, MissingFileOrTooLongListValueStopsWithItsName) {
   testing::TestRun missing;
-  missing.run.config_file_name = "NOPE.CFG";
+  missing.context.config_file_name = "NOPE.CFG";
   EXPECT_EQ(stop_status(missing), 1);
   EXPECT_EQ(testing::status_line(missing.console), msg::config_missing);
   EXPECT_EQ(testing::file_line(missing.console), "NOPE.CFG");
@@ -157,13 +157,14 @@ TEST(Configuration, MissingFileOrTooLongListValueStopsWithItsName) {
 TEST(Configuration, StatementCountCheckNeedsEleven) {
   for (int count : {10, 11, 12}) {
     testing::TestRun t;
-    t.run.statement_count = count;
+    t.run.settings.statement_count = count;
     if (count < required_statements) {
-      EXPECT_THROW(check_statement_count(t.run), RunEnd);
+      EXPECT_EQ(testing::run_step(t.run, [&] { check_statement_count(t.context, t.run.settings); }),
+                1);
       EXPECT_EQ(testing::status_line(t.console), msg::statement_count);
       EXPECT_EQ(testing::file_line(t.console), "KESTRIN.CFG");
     } else {
-      EXPECT_NO_THROW(check_statement_count(t.run));
+      EXPECT_NO_THROW(check_statement_count(t.context, t.run.settings));
     }
   }
 }

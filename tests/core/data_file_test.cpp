@@ -22,8 +22,8 @@ struct ListedRun {
   ListedRun() {
     t.dir.write("scr.(x)", record_file_bytes({"day1.scr", "day2.scr", "day3.scr"}));
     t.dir.write("for.(x)", record_file_bytes({"fmt1.for", "fmt2.for"}));
-    t.run.screen_count = 3;
-    t.run.format_count = 2;
+    t.run.settings.screen_count = 3;
+    t.run.settings.format_count = 2;
     t.run.settings.ou = "bulletin";
   }
 
@@ -32,7 +32,10 @@ struct ListedRun {
   }
 
   // load_variables under its trap: the exit status of a stop, -1 otherwise.
-  int load() { return testing::run_step(t.run, load_variables); }
+  int load() {
+    return testing::run_step(t.run,
+                             [&] { load_variables(t.context, t.run.settings, t.run.variables); });
+  }
 
   testing::TestRun t;
 };
@@ -41,15 +44,15 @@ TEST(DataFile, FirstRunEverStartsBothRotationsAtTheirFirstFile) {
   ListedRun f;
   testing::TestRun& t = f.t;
   EXPECT_EQ(f.load(), -1);
-  EXPECT_EQ(t.run.last_run_date, "");
-  EXPECT_EQ(t.run.last_screen_file, "");
-  EXPECT_EQ(t.run.screen_index, " 1");
-  EXPECT_EQ(t.run.format_index, " 1");
-  EXPECT_EQ(t.run.screen_file_name, "day1.scr");
-  EXPECT_EQ(t.run.format_file_name, "fmt1.for");
-  EXPECT_EQ(t.run.totals.ton, 0.0f);
-  EXPECT_EQ(t.run.output_file_name, "bulletin.mec");
-  EXPECT_EQ(t.run.compiled_file_name, "bulletin.bbs");
+  EXPECT_EQ(t.run.variables.last_run_date, "");
+  EXPECT_EQ(t.run.variables.last_screen_file, "");
+  EXPECT_EQ(t.run.variables.screen_index, " 1");
+  EXPECT_EQ(t.run.variables.format_index, " 1");
+  EXPECT_EQ(t.context.screen_file_name, "day1.scr");
+  EXPECT_EQ(t.context.format_file_name, "fmt1.for");
+  EXPECT_EQ(t.run.variables.totals.minutes, 0.0f);
+  EXPECT_EQ(t.context.output_file_name, "bulletin.mec");
+  EXPECT_EQ(t.context.compiled_file_name, "bulletin.bbs");
   ASSERT_TRUE(t.dir.exists("kestrin.dat"));
   EXPECT_EQ(t.dir.read("kestrin.dat"), "") << "the missing data file is created empty";
 }
@@ -59,13 +62,13 @@ TEST(DataFile, SameDayKeepsTheIndexesAndReadsTheTotals) {
   testing::TestRun& t = f.t;
   f.store({today, "day2.scr", " 2", " 1", " 12.5", " 3", " 4", " 5", " 6", " 70"});
   EXPECT_EQ(f.load(), -1);
-  EXPECT_EQ(t.run.last_screen_file, "day2.scr");
-  EXPECT_EQ(t.run.screen_file_name, "day2.scr");
-  EXPECT_EQ(t.run.format_file_name, "fmt1.for");
-  EXPECT_EQ(t.run.totals.tdl, 12.5f);
-  EXPECT_EQ(t.run.totals.tdl_text, " 12.5");
-  EXPECT_EQ(t.run.totals.tul, 3.0f);
-  EXPECT_EQ(t.run.totals.ton, 70.0f);
+  EXPECT_EQ(t.run.variables.last_screen_file, "day2.scr");
+  EXPECT_EQ(t.context.screen_file_name, "day2.scr");
+  EXPECT_EQ(t.context.format_file_name, "fmt1.for");
+  EXPECT_EQ(t.run.variables.totals.kilobytes_downloaded, 12.5f);
+  EXPECT_EQ(t.run.variables.totals.kilobytes_downloaded_text, " 12.5");
+  EXPECT_EQ(t.run.variables.totals.kilobytes_uploaded, 3.0f);
+  EXPECT_EQ(t.run.variables.totals.minutes, 70.0f);
 }
 
 struct IndexCase {
@@ -109,19 +112,19 @@ TEST(DataFile, RotationIndexes) {
       continue;
     }
     EXPECT_EQ(fresh.load(), -1);
-    EXPECT_EQ(fresh.t.run.screen_file_name, c.screen);
-    EXPECT_EQ(fresh.t.run.format_file_name, c.format);
-    EXPECT_EQ(fresh.t.run.screen_index, c.screen_index_after);
+    EXPECT_EQ(fresh.t.context.screen_file_name, c.screen);
+    EXPECT_EQ(fresh.t.context.format_file_name, c.format);
+    EXPECT_EQ(fresh.t.run.variables.screen_index, c.screen_index_after);
   }
 }
 
 TEST(DataFile, WithoutScreenStatementsTheIndexStaysAtOne) {
   ListedRun f;
   testing::TestRun& t = f.t;
-  t.run.screen_count = 0;
+  t.run.settings.screen_count = 0;
   f.store({"03-13-1994", "", " 1", " 1"});
   EXPECT_EQ(f.load(), -1);
-  EXPECT_EQ(t.run.screen_index, "1");
+  EXPECT_EQ(t.run.variables.screen_index, "1");
 }
 
 TEST(DataFile, FormatFileNamedAfterTheScreenFile) {
@@ -137,7 +140,7 @@ TEST(DataFile, FormatFileNamedAfterTheScreenFile) {
     fresh.t.dir.write("scr.(x)", record_file_bytes({screen}));
     fresh.t.dir.write("for.(x)", record_file_bytes({"....for"}));
     EXPECT_EQ(fresh.load(), -1) << screen;
-    EXPECT_EQ(fresh.t.run.format_file_name, format);
+    EXPECT_EQ(fresh.t.context.format_file_name, format);
   }
   // A name too short to lose its ".scr" cannot give one.
   t.dir.write("scr.(x)", record_file_bytes({"abc"}));
@@ -149,7 +152,7 @@ TEST(DataFile, FormatFileNamedAfterTheScreenFile) {
 TEST(DataFile, DataFileThatCannotBeOpenedStopsWithItsName) {
   ListedRun f;
   testing::TestRun& t = f.t;
-  t.run.data_file_name = "nodir\\state.dat";
+  t.context.data_file_name = "nodir\\state.dat";
   EXPECT_EQ(f.load(), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::bad_data_file);
   EXPECT_EQ(testing::file_line(t.console), "NODIR\\STATE.DAT");
@@ -160,21 +163,21 @@ TEST(DataFile, DataFileThatCannotBeOpenedStopsWithItsName) {
 TEST(DataFile, SaveWritesTheTenRecordsByteForByte) {
   ListedRun f;
   testing::TestRun& t = f.t;
-  t.run.last_run_date = today;
-  t.run.screen_file_name = "day2.scr";
-  t.run.screen_index = " 2";
-  t.run.format_index = "1";
-  t.run.totals.tdl = 12.5f;
-  t.run.totals.tul = 0.25f;
-  t.run.totals.fdl = 3;
-  t.run.totals.ful = 10000000;
-  t.run.totals.tms = -1;
-  t.run.totals.ton = 0;
-  save_variables(t.run);
+  t.run.variables.last_run_date = today;
+  t.context.screen_file_name = "day2.scr";
+  t.run.variables.screen_index = " 2";
+  t.run.variables.format_index = "1";
+  t.run.variables.totals.kilobytes_downloaded = 12.5f;
+  t.run.variables.totals.kilobytes_uploaded = 0.25f;
+  t.run.variables.totals.files_downloaded = 3;
+  t.run.variables.totals.files_uploaded = 10000000;
+  t.run.variables.totals.messages = -1;
+  t.run.variables.totals.minutes = 0;
+  save_variables(t.context, t.run.variables);
   const std::vector<std::string> records = {today,  "day2.scr", " 2",     "1",  " 12.5",
                                             " .25", " 3",       " 1E+07", "-1", " 0"};
   EXPECT_EQ(t.dir.read("kestrin.dat"), record_file_bytes(records));
-  EXPECT_EQ(t.run.totals.ful_text, " 1E+07");
+  EXPECT_EQ(t.run.variables.totals.files_uploaded_text, " 1E+07");
 }
 
 TEST(DataFile, SaveOverwritesInPlaceAndNeverShortens) {
@@ -186,8 +189,8 @@ TEST(DataFile, SaveOverwritesInPlaceAndNeverShortens) {
       record_file_bytes({"an older and longer date text", "old.scr", " 99", " 99", " 1", " 2", " 3",
                          " 4", " 5", " 6", "eleventh"});
   t.dir.write("kestrin.dat", before);
-  t.run.last_run_date = today;
-  save_variables(t.run);
+  t.run.variables.last_run_date = today;
+  save_variables(t.context, t.run.variables);
   const std::string after = t.dir.read("kestrin.dat");
   EXPECT_EQ(after,
             record_file_bytes({today, "", "", "", " 0", " 0", " 0", " 0", " 0", " 0"}, before));
@@ -199,28 +202,30 @@ TEST(DataFile, SaveClosesEveryFileOfTheProgram) {
   testing::TestRun& t = f.t;
   const FileId other = open_record_file(t.files, "scr.(x)");
   ASSERT_TRUE(is_open(t.files, other));
-  save_variables(t.run);
+  save_variables(t.context, t.run.variables);
   EXPECT_FALSE(is_open(t.files, other));
 }
 
 TEST(DataFile, SavedVariablesLoadBackOnTheSameDay) {
   ListedRun f;
   testing::TestRun& t = f.t;
-  t.run.last_run_date = today;
-  t.run.screen_file_name = "day3.scr";
-  t.run.screen_index = " 3";
-  t.run.format_index = " 2";
-  t.run.totals.tms = 7;
-  save_variables(t.run);
+  t.run.variables.last_run_date = today;
+  t.context.screen_file_name = "day3.scr";
+  t.run.variables.screen_index = " 3";
+  t.run.variables.format_index = " 2";
+  t.run.variables.totals.messages = 7;
+  save_variables(t.context, t.run.variables);
 
   auto next = testing::next_run(t);
-  next->screen_count = 3;
-  next->format_count = 2;
-  EXPECT_EQ(testing::run_step(*next, load_variables), -1);
-  EXPECT_EQ(next->last_screen_file, "day3.scr");
-  EXPECT_EQ(next->screen_file_name, "day3.scr");
-  EXPECT_EQ(next->format_file_name, "fmt2.for");
-  EXPECT_EQ(next->totals.tms, 7.0f);
+  next->settings.screen_count = 3;
+  next->settings.format_count = 2;
+  EXPECT_EQ(testing::run_step(
+                *next, [&] { load_variables(next->context, next->settings, next->variables); }),
+            -1);
+  EXPECT_EQ(next->variables.last_screen_file, "day3.scr");
+  EXPECT_EQ(next->context.screen_file_name, "day3.scr");
+  EXPECT_EQ(next->context.format_file_name, "fmt2.for");
+  EXPECT_EQ(next->variables.totals.messages, 7.0f);
 }
 
 }  // namespace

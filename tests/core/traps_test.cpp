@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "core/messages.h"
+#include "support/run_end.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
 
@@ -12,11 +13,11 @@ namespace {
 
 // Runs a failing unit under the trap and returns the exit status it ended with.
 int status_of_stop(testing::TestRun& t, Trap trap, int error) {
-  arm(t.run, trap);
+  arm(t.context, trap);
   try {
-    guarded(t.run, [&] { fail(error); });
+    guarded(t.context, [&] { fail(error); });
   } catch (const RunEnd& end) {
-    return end.status;
+    return exit_status_of(end.outcome);
   }
   ADD_FAILURE() << "the trap did not stop the run";
   return -1;
@@ -40,9 +41,9 @@ TEST(Traps, EachStopTrapShowsItsSentenceAndItsFileInCapitals) {
   };
   for (const StopCase& c : cases) {
     testing::TestRun t;
-    t.run.screen_file_name = "day1.scr";
-    t.run.settings.lu = "lastus01.bbs";
-    t.run.output_file_name = "callers.mec";
+    t.context.screen_file_name = "day1.scr";
+    t.context.last_user_file_name = "lastus01.bbs";
+    t.context.output_file_name = "callers.mec";
     EXPECT_EQ(status_of_stop(t, c.trap, err::file_not_found), 1) << c.message;
     EXPECT_EQ(testing::status_line(t.console), c.message);
     EXPECT_EQ(testing::file_line(t.console), c.file_line);
@@ -53,28 +54,28 @@ TEST(Traps, EachStopTrapShowsItsSentenceAndItsFileInCapitals) {
 
 TEST(Traps, ArmingReplacesTheTrapAndItStaysArmedAfterGoingOn) {
   testing::TestRun t;
-  arm(t.run, Trap::config);
-  arm(t.run, Trap::reset_step);
-  EXPECT_FALSE(guarded(t.run, [] { fail(err::file_not_found); }));
-  EXPECT_FALSE(guarded(t.run, [] { fail(err::disk_full); }));
-  EXPECT_TRUE(guarded(t.run, [] {}));
-  EXPECT_EQ(t.run.trap, Trap::reset_step);
+  arm(t.context, Trap::config);
+  arm(t.context, Trap::reset_step);
+  EXPECT_FALSE(guarded(t.context, [] { fail(err::file_not_found); }));
+  EXPECT_FALSE(guarded(t.context, [] { fail(err::disk_full); }));
+  EXPECT_TRUE(guarded(t.context, [] {}));
+  EXPECT_EQ(t.context.trap, Trap::reset_step);
 }
 
 TEST(Traps, ControlFileTrapNamesTheStandInFileAndGoesOn) {
   testing::TestRun t;
-  t.run.control_file_name = "c:\\max\\ctl.txt";
-  arm(t.run, Trap::control_file);
-  EXPECT_FALSE(guarded(t.run, [] { fail(err::file_not_found); }));
-  EXPECT_EQ(t.run.control_file_name, "(bad()ks.(x)");
+  t.context.control_file_name = "c:\\max\\ctl.txt";
+  arm(t.context, Trap::control_file);
+  EXPECT_FALSE(guarded(t.context, [] { fail(err::file_not_found); }));
+  EXPECT_EQ(t.context.control_file_name, "(bad()ks.(x)");
 }
 
 TEST(Traps, BulletinTrapsGoOnOnlyForABulletinThatIsNotThere) {
   for (Trap trap : {Trap::missing_output, Trap::old_bulletin}) {
     testing::TestRun t;
-    t.run.output_file_name = "callers.mec";
-    arm(t.run, trap);
-    EXPECT_FALSE(guarded(t.run, [] { fail(err::file_not_found); }));
+    t.context.output_file_name = "callers.mec";
+    arm(t.context, trap);
+    EXPECT_FALSE(guarded(t.context, [] { fail(err::file_not_found); }));
     EXPECT_EQ(status_of_stop(t, trap, err::permission_denied), 1);
     EXPECT_EQ(testing::status_line(t.console), msg::cannot_create_output);
     EXPECT_EQ(testing::file_line(t.console), "CALLERS.MEC");
@@ -84,8 +85,8 @@ TEST(Traps, BulletinTrapsGoOnOnlyForABulletinThatIsNotThere) {
 TEST(Traps, NewDayTrapWritesTheErrorNumberAtTheCursorAndGoesOn) {
   testing::TestRun t;
   locate(t.console, 5, 1);
-  arm(t.run, Trap::new_day);
-  EXPECT_FALSE(guarded(t.run, [] { fail(err::path_file_access_error); }));
+  arm(t.context, Trap::new_day);
+  EXPECT_FALSE(guarded(t.context, [] { fail(err::path_file_access_error); }));
   EXPECT_EQ(row_text(t.console, 5), " 75");
   EXPECT_EQ(t.console.row, 6);
   EXPECT_EQ(t.console.column, 1);
@@ -100,17 +101,17 @@ TEST(Traps, NewDayRewriteFailureShowsTheNumberAndEndsWithStatus1) {
 
 TEST(Traps, FormatTrapFallsBackOnceToTheDefaultThenStops) {
   testing::TestRun t;
-  t.run.format_file_name = "day1.for";
-  arm(t.run, Trap::format);
+  t.context.format_file_name = "day1.for";
+  arm(t.context, Trap::format);
   int tries = 0;
-  EXPECT_TRUE(guarded(t.run, [&] {
+  EXPECT_TRUE(guarded(t.context, [&] {
     if (++tries == 1) fail(err::file_not_found);
   }));
   EXPECT_EQ(tries, 2);
-  EXPECT_EQ(t.run.format_file_name, "kestrin.for");
+  EXPECT_EQ(t.context.format_file_name, "kestrin.for");
 
   tries = 0;
-  t.run.format_file_name = "day1.for";
+  t.context.format_file_name = "day1.for";
   EXPECT_EQ(status_of_stop(t, Trap::format, err::input_past_end), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::bad_format_file);
   EXPECT_EQ(testing::file_line(t.console), "KESTRIN.FOR");
@@ -119,19 +120,24 @@ TEST(Traps, FormatTrapFallsBackOnceToTheDefaultThenStops) {
 TEST(Traps, WithoutATrapTheErrorReachesTheEntry) {
   testing::TestRun t;
   try {
-    guarded(t.run, [] { fail(err::input_past_end); });
+    guarded(t.context, [] { fail(err::input_past_end); });
     FAIL();
   } catch (const RunError& e) {
     EXPECT_EQ(e.number, err::input_past_end);
   }
 }
 
+// The status follows the outcome alone, never the sentence shown: the ends
+// that list nobody by design stop with an outcome of their own (the control
+// file's veto, the log scan's two), every other stop fails.
 TEST(Traps, StopsWhereNobodyIsListedByDesignEndWithStatus0) {
-  EXPECT_EQ(exit_status_of(msg::no_session), 0);
-  EXPECT_EQ(exit_status_of(msg::no_caller), 0);
-  EXPECT_EQ(exit_status_of(msg::vetoed), 0);
-  EXPECT_EQ(exit_status_of(msg::statement_count), 1);
-  EXPECT_EQ(exit_status_of(msg::prefix_bracket), 1);
+  EXPECT_EQ(exit_status_of(Outcome::completed), 0);
+  EXPECT_EQ(exit_status_of(Outcome::nobody_listed), 0);
+  EXPECT_EQ(exit_status_of(Outcome::failed), 1);
+  testing::TestRun t;
+  EXPECT_EQ(testing::status_of(t.context,
+                               [&] { stop_with_message(t.context, msg::no_session, "max.log"); }),
+            1);
 }
 
 TEST(Traps, StopCursorPlacements) {
@@ -142,7 +148,7 @@ TEST(Traps, StopCursorPlacements) {
   };
   for (const auto& [cursor, where] : cases) {
     testing::TestRun t;
-    EXPECT_THROW(stop_with_message(t.run, msg::no_session, "max.log", cursor), RunEnd);
+    EXPECT_THROW(stop_with_message(t.context, msg::no_session, "max.log", cursor), RunEnd);
     EXPECT_EQ(t.console.row, where.first);
     EXPECT_EQ(t.console.column, where.second);
   }

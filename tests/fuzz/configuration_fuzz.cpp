@@ -15,13 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dir.write("kestrin.cfg", std::string(reinterpret_cast<const char*>(data), size));
   Console console;
   FileTable files;
-  Run run(console, files, [] { return ClockReading{}; }, "");
+  RunContext context(
+      console, files, [] { return ClockReading{}; }, "");
+  Settings settings;
   try {
-    guarded(run, [&] { read_configuration(run); });
+    guarded(context, [&] { read_configuration(context, settings); });
   } catch (const RunEnd& end) {
-    if (end.status != 1) std::abort();
+    if (end.outcome != Outcome::failed) std::abort();
   }
   close_all(files);
-  if (run.statement_count < 0 || run.screen_count < 0) std::abort();
+  if (settings.statement_count < 0 || settings.screen_count < 0) std::abort();
   return 0;
 }

@@ -31,18 +31,18 @@ bool holds_placeholder(const Text& text, const char* digits) {
 
 // Whether the log time, the AM text or the PM text (lines 2 and 3, read as
 // the time text reads them) holds a "%".
-bool any_value_holds_percent(Run& run, const Text& log_time) {
+bool any_value_holds_percent(RunContext& context, const Text& log_time) {
   if (log_time.find('%') != Text::npos) return true;
-  const FileId file = open_text_input(run.files, run.format_file_name);
-  read_line(run.files, file);
-  const Text am = read_line(run.files, file);
-  const Text pm = read_line(run.files, file);
-  close(run.files, file);
+  const FileId file = open_text_input(context.files, context.format_file_name);
+  read_line(context.files, file);
+  const Text am = read_line(context.files, file);
+  const Text pm = read_line(context.files, file);
+  close(context.files, file);
   return am.find('%') != Text::npos || pm.find('%') != Text::npos;
 }
 
-void expect_format_stop(const Console& console, int status, const Text& message) {
-  if (status != 1 || testing::status_line(console) != message) std::abort();
+void expect_format_stop(const Console& console, Outcome outcome, const Text& message) {
+  if (outcome != Outcome::failed || testing::status_line(console) != message) std::abort();
 }
 
 }  // namespace
@@ -58,30 +58,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Console console;
   FileTable files;
-  Run run(
+  RunContext context(
       console, files, [month] { return ClockReading{1994, month, 5, 18, 12, 30, 0}; }, "");
-  run.format_file_name = "fuzz.for";
+  context.format_file_name = "fuzz.for";
   try {
-    guarded(run, [&] {
-      const Text date = make_date_text(run);
+    guarded(context, [&] {
+      const Text date = make_date_text(context);
       // Every date value is digits, so the rounds fill every placeholder.
       if (holds_placeholder(date, "1234")) std::abort();
     });
   } catch (const RunEnd& end) {
-    expect_format_stop(console, end.status, msg::bad_format_file);
+    expect_format_stop(console, end.outcome, msg::bad_format_file);
     close_all(files);
     return 0;
   }
-  arm(run, Trap::log);  // the log scan's trap, under which the times are made
+  arm(context, Trap::log);  // the log scan's trap, under which the times are made
   try {
-    guarded(run, [&] {
-      const Text time = make_time_text(run, log_time);
-      if (holds_placeholder(time, "12345") && !any_value_holds_percent(run, log_time)) {
+    guarded(context, [&] {
+      const Text time = make_time_text(context, log_time);
+      if (holds_placeholder(time, "12345") && !any_value_holds_percent(context, log_time)) {
         std::abort();
       }
     });
   } catch (const RunEnd& end) {
-    expect_format_stop(console, end.status, msg::log_missing);
+    expect_format_stop(console, end.outcome, msg::log_missing);
   } catch (const RunError&) {
     std::abort();
   }

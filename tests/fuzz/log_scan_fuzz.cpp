@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/run.h"
 #include "capture/log_scan.h"
+#include "capture/log_scan_state.h"
 #include "common/error.h"
 #include "core/data_file.h"
 #include "core/messages.h"
@@ -62,40 +64,49 @@ bool near(float stored, float read_back) {
 void expect_totals_read_back(const Board& board, const Run& run) {
   Run check = board.ready;
   try {
-    guarded(check, [&] { load_variables(check); });
+    guarded(check.context, [&] { load_variables(check.context, check.settings, check.variables); });
   } catch (const RunEnd&) {
     std::abort();
   }
-  const DailyTotals &saved = run.totals, &read = check.totals;
-  if (!near(saved.tdl, read.tdl) || !near(saved.tul, read.tul) || !near(saved.fdl, read.fdl) ||
-      !near(saved.ful, read.ful) || !near(saved.tms, read.tms) || !near(saved.ton, read.ton)) {
+  const DailyTotals &saved = run.variables.totals, &read = check.variables.totals;
+  if (!near(saved.kilobytes_downloaded, read.kilobytes_downloaded) ||
+      !near(saved.kilobytes_uploaded, read.kilobytes_uploaded) ||
+      !near(saved.files_downloaded, read.files_downloaded) ||
+      !near(saved.files_uploaded, read.files_uploaded) || !near(saved.messages, read.messages) ||
+      !near(saved.minutes, read.minutes)) {
     std::abort();
   }
 }
 
-void expect_values_of_a_caller(const Board& board, const Run& run, const std::string& log) {
+void expect_values_of_a_caller(const Board& board, const Run& run, const LogScan& scan,
+                               const std::string& log) {
   const CallValues& call = run.call;
-  if (run.log_caller_name.empty()) std::abort();
-  for (const Text* value : {&run.log_caller_name, &call.spd, &call.usr, &call.als, &call.cal}) {
+  const Text& caller = scan.state.log_caller_name;
+  if (caller.empty()) std::abort();
+  for (const Text* value : {&caller, &call.speed, &call.user_number, &call.alias, &call.calls}) {
     expect_cut_from(log, *value);
   }
-  if (call.mns != "0") expect_cut_from(log, call.mns);
+  if (call.minutes != "0") expect_cut_from(log, call.minutes);
   // The daily totals started at 0, so they hold this call alone.
-  if (run.totals.fdl != call.fld || run.totals.ful != call.flu ||
-      run.totals.tms != static_cast<float>(call.mss) ||
-      run.totals.tdl != static_cast<float>(call.dlo) ||
-      run.totals.tul != static_cast<float>(call.ulo)) {
+  const DailyTotals& totals = run.variables.totals;
+  if (totals.files_downloaded != call.files_downloaded ||
+      totals.files_uploaded != call.files_uploaded ||
+      totals.messages != static_cast<float>(call.messages) ||
+      totals.kilobytes_downloaded != static_cast<float>(call.kilobytes_downloaded) ||
+      totals.kilobytes_uploaded != static_cast<float>(call.kilobytes_uploaded)) {
     std::abort();
   }
   expect_totals_read_back(board, run);
 }
 
-void expect_own_stop(const Console& console, int status) {
+// One of the scan's own three stops, and only the log's failure fails.
+void expect_own_stop(const Console& console, Outcome outcome) {
   const std::string message = testing::status_line(console);
   if (message != msg::log_missing && message != msg::no_session && message != msg::no_caller) {
     std::abort();
   }
-  if (status != exit_status_of(message)) std::abort();
+  const Outcome expected = message == msg::log_missing ? Outcome::failed : Outcome::nobody_listed;
+  if (outcome != expected) std::abort();
 }
 
 }  // namespace
@@ -108,13 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   board.dir.write("max.log", log);
 
   Run run = board.ready;
-  run.caller_excluded = (shape & 0x80) != 0;
-  arm(run, Trap::format);  // as the date text leaves it
+  run.eligibility.caller_excluded = (shape & 0x80) != 0;
+  LogScan scan{run.context, run.settings, run.eligibility, run.variables, run.call};
+  arm(run.context, Trap::format);  // as the date text leaves it
   try {
-    guarded(run, [&] { scan_log(run); });
-    expect_values_of_a_caller(board, run, log);
+    guarded(run.context, [&] { scan_log(scan); });
+    expect_values_of_a_caller(board, run, scan, log);
   } catch (const RunEnd& end) {
-    expect_own_stop(board.console, end.status);
+    expect_own_stop(board.console, end.outcome);
   } catch (const RunError&) {
     std::abort();
   }

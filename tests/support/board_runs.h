@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run.h"
 #include "common/files.h"
-#include "core/run_state.h"
 #include "support/test_run.h"
 
 namespace kestrin::testing {

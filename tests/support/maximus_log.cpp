@@ -76,16 +76,18 @@ void write_plain_format_file(const TestRun& t, const std::string& name) {
 
 void write_exclusion_list(TestRun& t, const std::vector<std::string>& names) {
   t.dir.write("exc.(x)", record_file_bytes(names));
-  t.run.exclusion_count = static_cast<int>(names.size());
+  t.run.settings.exclusion_count = static_cast<int>(names.size());
 }
 
-ScanOutcome run_scan(Run& run) {
-  arm(run, Trap::format);
+ScanOutcome run_scan(Run& run, const LogScanState& before) {
+  LogScan scan{run.context, run.settings, run.eligibility, run.variables, run.call};
+  scan.state = before;
+  arm(run.context, Trap::format);
   try {
-    guarded(run, [&] { scan_log(run); });
-    return {true, -1};
+    guarded(run.context, [&] { scan_log(scan); });
+    return {true, -1, scan.state};
   } catch (const RunEnd& end) {
-    return {false, end.status};
+    return {false, exit_status_of(end.outcome), scan.state};
   }
 }
 

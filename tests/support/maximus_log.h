@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/run_state.h"
+#include "app/run.h"
+#include "capture/log_scan_state.h"
 #include "support/state_run.h"  // record_file_bytes
 #include "support/test_run.h"
 
@@ -39,13 +40,16 @@ void write_plain_format_file(const TestRun& t, const std::string& name);
 // The exclusion list file of the EX statements, and their count.
 void write_exclusion_list(TestRun& t, const std::vector<std::string>& names);
 
-// How a scan ended: returned with a caller, or ended the run.
+// How a scan ended: returned with a caller, or ended the run; and the
+// scan's working values at its end.
 struct ScanOutcome {
   bool returned = false;
   int status = -1;  // exit status when the run ended
+  LogScanState state;
 };
 
-// Runs the scan as the run sequence does, under the Format file trap.
-ScanOutcome run_scan(Run& run);
+// Runs the scan of the run's records as the run sequence does, under the
+// Format file trap; the scan's working values start as `before`.
+ScanOutcome run_scan(Run& run, const LogScanState& before = {});
 
 }  // namespace kestrin::testing

@@ -4,13 +4,18 @@
 
 namespace kestrin::testing {
 
-int status_of(Run& run, const std::function<void()>& unit) {
+int status_of(RunContext& context, const std::function<void()>& unit) {
   try {
-    guarded(run, unit);
+    guarded(context, unit);
     return -1;
   } catch (const RunEnd& end) {
-    return end.status;
+    return exit_status_of(end.outcome);
   }
+}
+
+int end_status_of(RunContext& context, const std::function<void()>& unit) {
+  const int status = status_of(context, unit);
+  return status == -1 ? exit_status_of(Outcome::completed) : status;
 }
 
 }  // namespace kestrin::testing

@@ -37,33 +37,43 @@ std::unique_ptr<Run> next_run(TestRun& t) {
       t.console, t.files, [&t] { return t.now; }, "");
 }
 
-int run_step(Run& run, void (*phase)(Run&)) {
+int run_step(Run& run, const std::function<void()>& phase) {
   try {
-    guarded(run, [&] { phase(run); });
+    guarded(run.context, phase);
   } catch (const RunEnd& end) {
-    return end.status;
+    return exit_status_of(end.outcome);
   }
   return -1;
 }
 
-namespace {
-
-void make_date(Run& run) { run.call.dte = make_date_text(run); }
-
-}  // namespace
-
 int run_to_date_text(Run& run) {
-  void (*const steps[])(Run&) = {
-      read_configuration,    load_variables,       reset_variables,   check_screen_file,
-      read_last_user,        check_exclusion_list, read_control_file, drop_output_on_screen_change,
-      check_statement_count, ensure_output_file,   check_new_day,     make_date,
+  RunContext& context = run.context;
+  bool started_afresh = false;
+  const std::function<void()> steps[] = {
+      [&] { read_configuration(context, run.settings); },
+      [&] { load_variables(context, run.settings, run.variables); },
+      [&] { reset_variables(context, run.settings, run.variables); },
+      [&] { check_screen_file(context); },
+      [&] { read_last_user(context, run.call); },
+      [&] {
+        run.eligibility.caller_excluded =
+            check_exclusion_list(context, run.settings, run.call.caller_name);
+      },
+      [&] { read_control_file(context, run.settings, run.eligibility); },
+      [&] { drop_output_on_screen_change(context, run.variables); },
+      [&] { check_statement_count(context, run.settings); },
+      [&] { started_afresh = ensure_output_file(context, run.variables); },
+      [&] { check_new_day(context, run.variables, started_afresh); },
+      [&] { run.call.date = make_date_text(context); },
   };
+  constexpr int reset_step = 6;
   int number = 4;
-  for (auto* phase : steps) {
+  for (const auto& phase : steps) {
     run.step = number++;
-    if (phase == reset_variables && !run.reset_requested) continue;
+    if (run.step == reset_step && !run.reset_requested) continue;
     const int status = run_step(run, phase);
     if (status != -1) return status;
+    if (run.step == reset_step) return exit_status_of(Outcome::completed);
   }
   return -1;
 }

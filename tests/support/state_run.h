@@ -4,11 +4,12 @@
 // record files' bytes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/run_state.h"
+#include "app/run.h"
 #include "support/test_run.h"
 
 namespace kestrin::testing {
@@ -34,12 +35,13 @@ std::unique_ptr<Run> next_run(TestRun& t);
 
 // Steps 4 to 15 (step 6 only when a reset is requested), each under the
 // armed trap as the run sequence runs them. The exit status when a step
-// ended the run, -1 when the run got as far as the date text.
+// ended the run (the reset always does), -1 when the run got as far as the
+// date text.
 int run_to_date_text(Run& run);
 
 // Runs one step under the armed trap: the exit status when it ended the
 // run, -1 when it returned.
-int run_step(Run& run, void (*phase)(Run&));
+int run_step(Run& run, const std::function<void()>& phase);
 
 // The bytes of a record file after writing the texts from record 1 over the
 // bytes it held before.

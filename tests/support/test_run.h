@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "app/run.h"
 #include "common/console.h"
 #include "common/files.h"
 #include "common/services.h"
-#include "core/run_state.h"
 
 namespace kestrin::testing {
 
@@ -43,7 +43,7 @@ class CurrentDir {
 };
 
 // A run in its own scratch directory with the clock pinned to `now`, which a
-// test may change between calls.
+// test may change between calls. context is the run's context.
 struct TestRun {
   TestRun();
 
@@ -53,6 +53,7 @@ struct TestRun {
   Console console;
   FileTable files;
   Run run{console, files, [this] { return now; }, ""};
+  RunContext& context = run.context;
 };
 
 // Lines joined with CR LF after each, as the program writes text files.

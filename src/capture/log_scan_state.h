@@ -1,0 +1,44 @@
+// One scan of the log: the context it runs in, the records it reads and
+// writes, and its working values, which live only as long as the scan.
+#pragma once
+
+#include <cstdint>
+
+#include "common/files.h"
+#include "common/text.h"
+#include "core/run_context.h"
+#include "core/run_state.h"
+
+namespace kestrin {
+
+struct LogScanState {
+  Text log_caller_name;      // from the caller line; emptied for a caller not to be listed
+  Text log_time;             // hh:mm:ss of the caller or sign-off line just met
+  float transfer_bytes = 0;  // of the last transfer line met
+  // Counted line by line; the call's kilobytes once the session is recorded.
+  std::int32_t bytes_downloaded = 0;
+  std::int32_t bytes_uploaded = 0;
+  std::int32_t reimbursed_bytes = 0;  // set by a free download, until it is corrected
+  std::int16_t qwk_upload_pending = 0;
+  std::int16_t lines_since_qwk = 0;
+};
+
+struct LogScan {
+  LogScan(RunContext& context, const Settings& settings, const Eligibility& eligibility,
+          Variables& variables, CallValues& call)
+      : context(context),
+        settings(settings),
+        eligibility(eligibility),
+        variables(variables),
+        call(call) {}
+
+  RunContext& context;
+  const Settings& settings;        // exclusion_count
+  const Eligibility& eligibility;  // caller_excluded
+  Variables& variables;            // last_run_date and the daily totals, saved at the end
+  CallValues& call;
+  FileId exclusion_list = no_file;  // held open for the sign-off line's check
+  LogScanState state;
+};
+
+}  // namespace kestrin

@@ -1,0 +1,57 @@
+// What every phase that can fail works with: the services of the run
+// (console, files, clock, command interpreter), which tests replace; the one
+// armed trap; and the file names, which the traps' stops report.
+#pragma once
+
+#include <utility>
+
+#include "common/console.h"
+#include "common/files.h"
+#include "common/services.h"
+#include "common/text.h"
+
+namespace kestrin {
+
+enum class Trap {
+  none,
+  config,
+  data_file,
+  log,
+  reset_step,
+  screen,
+  last_user,
+  control_file,
+  output,
+  missing_output,
+  new_day,
+  new_day_rewrite,
+  format,
+  screen_lines,
+  old_bulletin,
+};
+
+struct RunContext {
+  RunContext(Console& console, FileTable& files, Clock clock, Text comspec)
+      : console(console), files(files), clock(std::move(clock)), comspec(std::move(comspec)) {}
+
+  Console& console;
+  FileTable& files;
+  Clock clock;
+  Text comspec;  // the command interpreter, from COMSPEC
+
+  Trap trap = Trap::none;
+  int panel_bottom_row = 6;
+
+  Text config_file_name = "kestrin.cfg";
+  Text log_file_name = "c:\\max\\max.log";
+  Text data_file_name = "kestrin.dat";
+  Text last_user_file_name;  // the LU value
+  Text output_file_name;
+  Text compiled_file_name;
+  Text screen_file_name;
+  Text format_file_name;
+  Text control_file_name;
+  FileId format_file = no_file;  // the Format file while the time text holds it open
+};
+
+}  // namespace kestrin
