@@ -1,8 +1,12 @@
 #include "common/error.h"
 
+#include <utility>
+
 namespace kestrin {
 
-void fail(int number) { throw RunError{number}; }
+void fail(int number) { throw RunError{number, {}}; }
+
+void fail(int number, std::string cause) { throw RunError{number, std::move(cause)}; }
 
 std::string error_message(int number) {
   switch (number) {

@@ -1,6 +1,7 @@
 // Failures of the runtime. Every failing operation throws one RunError that
-// carries its error number; the armed trap (core/traps.h) decides what the
-// failure does. error_message gives the fixed message of a number.
+// carries its error number and, where it is known, its cause for the sysop;
+// the armed trap (core/traps.h) decides what the failure does. error_message
+// gives the fixed message of a number.
 #pragma once
 
 #include <string>
@@ -9,9 +10,14 @@ namespace kestrin {
 
 struct RunError {
   int number;
+  // What failed, on which file as found on disk, and why, in the sysop's
+  // words ("rename callers2.mec to /bbs/callers.mec: No space left on
+  // device"); empty when nothing more than the number is known.
+  std::string cause;
 };
 
 [[noreturn]] void fail(int number);
+[[noreturn]] void fail(int number, std::string cause);
 
 // The message of the error table, "Unprintable error" for a number it lacks.
 std::string error_message(int number);
