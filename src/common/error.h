@@ -22,6 +22,10 @@ struct RunError {
 // The message of the error table, "Unprintable error" for a number it lacks.
 std::string error_message(int number);
 
+// The cause as the sysop is shown it, with the number after it ("... (error
+// 61)"); the number's message stands in for a cause that is not known.
+std::string shown_cause(const RunError& error);
+
 namespace err {
 constexpr int illegal_function_call = 5;
 constexpr int out_of_memory = 7;

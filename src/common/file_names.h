@@ -12,9 +12,12 @@
 namespace kestrin {
 
 struct ResolvedName {
-  std::string path;     // the POSIX path to use
+  // The POSIX path to use. When the name does not resolve: as far as it
+  // did, the rest as written (the name as written when it is malformed).
+  std::string path;
   bool exists = false;  // a file system entry of that path exists
   int error = 0;        // 0, or 52 empty, 64 bad name, 76 missing directory
+  std::string problem;  // when it does not resolve: why, in the sysop's words
 };
 
 ResolvedName resolve_name(const Text& dos_name);
