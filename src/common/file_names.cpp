@@ -24,6 +24,8 @@ ResolvedName resolve_name(const Text& dos_name) {
   return {directory.prefix + entry.name, entry.found, 0, {}};
 }
 
+std::string path_on_disk(const Text& dos_name) { return resolve_name(dos_name).path; }
+
 int error_number_of_errno(int e) {
   switch (e) {
     case ENOENT:

@@ -22,6 +22,10 @@ struct ResolvedName {
 
 ResolvedName resolve_name(const Text& dos_name);
 
+// The path by which a cause names a file: as found on disk, or as far as it
+// resolves and the rest as written.
+std::string path_on_disk(const Text& dos_name);
+
 // Errno of a failed system call as the error number of the table.
 int error_number_of_errno(int e);
 

@@ -52,6 +52,7 @@ struct RunContext {
   Text format_file_name;
   Text control_file_name;
   FileId format_file = no_file;  // the Format file while the time text holds it open
+  Text format_fallback_cause;    // why the configured Format file gave way to the default
 };
 
 }  // namespace kestrin

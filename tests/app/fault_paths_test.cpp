@@ -66,7 +66,7 @@ struct FaultCase {
   Bulletin bulletin = Bulletin::old;
   Data data = Data::unchanged;
   std::optional<BoardState> rebuilt_from = {};  // the run without the fault; default `state`
-  const char* row5 = nullptr;                   // the start of row 5: a number shown there
+  const char* row6 = nullptr;                   // the start of row 6: a note shown there
   void (*also)(const ScratchDir&) = nullptr;    // further checks of the installation
 };
 
@@ -277,21 +277,21 @@ const FaultCase cases[] = {
      .fault = {FileOp::remove, "callers.bbs", 1, access},
      .message = completed,
      .file_line = "CALLERS.MEC",
-     .cursor = {},
+     .cursor = {8, 1},  // the compiler's line below the note
      .status = 0,
      .bulletin = Bulletin::rebuilt,
      .data = Data::rebuilt,
-     .row5 = " 75 "},
-    // Not tried again: the number alone tells the stop, the status line still
-    // shows the reading of the configuration.
+     .row6 = "delete callers.bbs: Path/File access error (error 75)"},
+    // Not tried again: the number and its cause alone tell the stop, the
+    // status line still shows the reading of the configuration.
     {.name = "NewDayRewriteRefusedShowsItsNumberAndStops",
      .state = BoardState::new_day,
      .fault = {FileOp::write, "kestrin.dat", 1, full},
      .message = msg::reading_configuration,
      .file_line = "KESTRIN.CFG",
-     .cursor = {6, 1},
+     .cursor = {7, 1},
      .bulletin = Bulletin::absent,
-     .row5 = " 61 "},
+     .row6 = "write record 1 of kestrin.dat: Disk full (error 61)"},
 
     // The Format file.
     {.name = "FormatFileFallsBackToTheDefault",
@@ -487,8 +487,8 @@ TEST_P(FaultPaths, EndsWithItsMessageAndLeavesTheBulletinAndTheDataFileWhole) {
   const Cursor cursor{t.console.row, t.console.column};
   EXPECT_EQ(cursor, c.cursor == Cursor{} ? reference.cursor : c.cursor)
       << "cursor at row " << cursor.row << ", column " << cursor.column;
-  if (c.row5 != nullptr) {
-    EXPECT_EQ(row_text(t.console, 5).substr(0, 4), c.row5);
+  if (c.row6 != nullptr) {
+    EXPECT_EQ(row_text(t.console, 6), c.row6);
   }
 
   const std::optional<std::string> bulletin = bulletin_in(t.dir);
