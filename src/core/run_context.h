@@ -38,6 +38,7 @@ struct RunContext {
   FileTable& files;
   Clock clock;
   Text comspec;  // the command interpreter, from COMSPEC
+  double compiler_time_limit = 120;  // seconds the MECCA compiler may run
 
   Trap trap = Trap::none;
   int panel_bottom_row = 6;
