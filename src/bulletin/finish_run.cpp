@@ -60,7 +60,8 @@ Text compile_problem(const RunContext& context, const Text& command, const Comma
   switch (end.how) {
     case CommandEnd::How::timed_out:
       return run + " had not ended after " + seconds_text(context.compiler_time_limit) +
-             " seconds and was ended with its process group";
+             (context.compiler_time_limit == 1 ? " second" : " seconds") +
+             " and was ended with its process group";
     case CommandEnd::How::signalled:
       return run + " was ended by signal " + std::to_string(end.code) + " (" +
              strsignal(end.code) + ")";
