@@ -74,7 +74,9 @@ Text compile_problem(const RunContext& context, const Text& command, const Comma
   }
   if (end.code != 0) return run + " ended with status " + std::to_string(end.code);
   if (!after.exists) return run + " wrote no " + after.path;
-  if (after.same_file_state(before)) return after.path + " is unchanged since before " + run + " ran";
+  if (after.same_file_state(before)) {
+    return after.path + " is unchanged since before " + run + " ran";
+  }
   return {};
 }
 

@@ -95,7 +95,9 @@ void sync_directory_of(FileTable& files, const std::string& path) {
 
 void delete_files(FileTable& files, const Text& name) {
   const DosName parts = split_dos_name(name);
-  if (parts.error != 0) fail_because(parts.error, name.empty() ? "delete" : "delete " + name, parts.problem);
+  if (parts.error != 0) {
+    fail_because(parts.error, name.empty() ? "delete" : "delete " + name, parts.problem);
+  }
   for (const std::string& directory : parts.directories) {
     if (has_wildcard(directory)) {
       fail_because(err::bad_file_name, "delete " + name,

@@ -85,7 +85,9 @@ RunError finish_file(FileTable& files, OpenFile& file) {
   if (answer != 0) refusal = {answer, "close " + file.path + ": " + error_message(answer)};
   if (refusal.number == 0 && file.kind == FileKind::text_output) {
     const int e = flush_text_output(file, files.room);
-    if (e != 0) refusal = {error_number_of_errno(e), "write " + file.path + ": " + std::strerror(e)};
+    if (e != 0) {
+      refusal = {error_number_of_errno(e), "write " + file.path + ": " + std::strerror(e)};
+    }
   }
   if (::close(file.fd) != 0 && refusal.number == 0 && errno != EINTR) {
     refusal = {error_number_of_errno(errno), "close " + file.path + ": " + std::strerror(errno)};
@@ -118,7 +120,8 @@ FileId open_text_output(FileTable& files, const Text& name) {
   OpenFile file;
   file.kind = FileKind::text_output;
   file.path = target.path;
-  file.fd = open_or_fail(target.path, O_WRONLY | O_CREAT | O_TRUNC, opening_for_writing(target.path));
+  file.fd = open_or_fail(target.path, O_WRONLY | O_CREAT | O_TRUNC,
+                         opening_for_writing(target.path));
   return add_open_file(files, std::move(file));
 }
 

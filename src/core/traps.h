@@ -48,9 +48,10 @@ enum class CursorAfterStop { row6_column11, row6_column1, not_moved, below_cause
                                     const Text& cause,
                                     CursorAfterStop cursor = CursorAfterStop::row6_column11,
                                     Outcome outcome = Outcome::failed);
-// The cause of an end below the panel and whatever is written below it; for
-// a failure also as one line "kestrin: MESSAGE FILE: CAUSE" on standard
-// error (report_line). An empty message or file name is left out.
+// Writes the cause of an end below the panel, after whatever is written
+// there already; for a failure also as one line "kestrin: MESSAGE FILE:
+// CAUSE" on standard error (report_line), an empty message or file name left
+// out.
 void tell_cause(RunContext& context, const Text& message, const Text& file_name,
                 const Text& cause, Outcome outcome);
 [[noreturn]] void end_run(Outcome outcome);

@@ -201,7 +201,8 @@ TEST_F(FinishTest, TheCompilersOwnWordsStayAboveTheCause) {
   EXPECT_EQ(finish(), 1);
   EXPECT_NE(row_text(t.console, 6).find("no-such-mecca: not found"), std::string::npos)
       << row_text(t.console, 6);
-  EXPECT_EQ(row_text(t.console, 7), "/bin/sh could not run \"no-such-mecca bull.mec\" (status 127)");
+  EXPECT_EQ(row_text(t.console, 7),
+            "/bin/sh could not run \"no-such-mecca bull.mec\" (status 127)");
   EXPECT_EQ(t.console.row, 8);
 }
 

@@ -122,7 +122,9 @@ TEST_F(CommandRun, FailingCommandDoesNotFail) {
   EXPECT_EQ(row_text(console, 6), "before");
 }
 
-bool same_end(const CommandEnd& a, const CommandEnd& b) { return a.how == b.how && a.code == b.code; }
+bool same_end(const CommandEnd& a, const CommandEnd& b) {
+  return a.how == b.how && a.code == b.code;
+}
 
 // How the command ended is told, not judged: that is the caller's.
 TEST_F(CommandRun, TellsHowTheCommandEndedAndEndsItsGroupPastTheLimit) {

@@ -223,7 +223,10 @@ TEST(Traps, StopsWhereNobodyIsListedByDesignEndWithStatus0) {
   EXPECT_EQ(exit_status_of(Outcome::failed), 1);
   testing::TestRun t;
   EXPECT_EQ(testing::status_of(t.context,
-                               [&] { stop_with_message(t.context, msg::no_session, "max.log", "max.log holds no session start"); }),
+                               [&] {
+                                 stop_with_message(t.context, msg::no_session, "max.log",
+                                                   "max.log holds no session start");
+                               }),
             1);
 }
 
@@ -235,7 +238,9 @@ TEST(Traps, StopCursorPlacements) {
   };
   for (const auto& [cursor, where] : cases) {
     testing::TestRun t;
-    EXPECT_THROW(stop_with_message(t.context, msg::no_session, "max.log", "max.log holds no session start", cursor), RunEnd);
+    EXPECT_THROW(stop_with_message(t.context, msg::no_session, "max.log",
+                                   "max.log holds no session start", cursor),
+                 RunEnd);
     EXPECT_EQ(t.console.row, where.first);
     EXPECT_EQ(t.console.column, where.second);
   }
