@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How fast whole runs of the program are, each measured side by side with a
 # command that sets its floor, in one sitting:
-#   - a normal run (compiler command `true`) against starting `sh -c true`;
+#   - a normal run (compiler command `:>callers.bbs`, a shell builtin like
+#     `true` that leaves a compiled bulletin) against starting `sh -c true`;
 #   - that run on a 1 KiB log against the same on a 1 GiB log whose last
 #     session lies at its end;
 #   - a run on a 1 GiB log without any session start against `grep -c` on it;
@@ -80,14 +81,15 @@ make_log "$work/logs/no-session.log" "$work/logs/no-session.mib" "$gib" ""
 
 # --- installations ----------------------------------------------------------
 
-# A copy of the test installation reading the given log, with `true` as the
-# compiler, after one run of the day so that the next is a normal one. Its
-# files as they are then lie in base/, which every timed run starts from.
+# A copy of the test installation reading the given log, with `:>callers.bbs`
+# as the compiler (a run whose compiler leaves no new .bbs stops), after one
+# run of the day so that the next is a normal one. Its files as they are
+# then lie in base/, which every timed run starts from.
 install() {
   local name=$1 log=$2 dir=$work/$1
   mkdir -p "$dir/base" "$dir/run"
   cp "$root"/tests/fixtures/board/{day.for,day.scr,lastus01.bbs,kestrin.cfg} "$dir/base/"
-  sed -i -e 's/^-MC.*/-MCtrue\r/' -e "s|^-LG.*|-LG$log\r|" "$dir/base/kestrin.cfg"
+  sed -i -e 's/^-MC.*/-MC:>callers.bbs\r/' -e "s|^-LG.*|-LG$log\r|" "$dir/base/kestrin.cfg"
   (cd "$dir/base" && "$bin" >/dev/null)
 }
 

@@ -1,5 +1,6 @@
 #include "app/run_sequence.h"
 
+#include <cstdio>
 #include <functional>
 
 #include "app/command_line.h"
@@ -41,12 +42,22 @@ void start_run(Run& run) {
   draw_panel(run.context.console);
 }
 
+Text seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
 // Runs that share a directory share its files: one at a time.
 void lock_directory(Run& run) {
   const LockResult result = take_run_lock(run.lock, run_lock_file, run.lock_wait_seconds);
-  if (result == LockResult::busy) stop_with_message(run.context, msg::lock_busy, run_lock_file);
+  if (result == LockResult::busy) {
+    stop_with_message(run.context, msg::lock_busy, run_lock_file,
+                      Text("another run has held ") + run_lock_file + " locked for " +
+                          seconds_text(run.lock_wait_seconds) + " seconds");
+  }
   if (result == LockResult::unavailable) {
-    stop_with_message(run.context, msg::lock_unavailable, run_lock_file);
+    stop_with_message(run.context, msg::lock_unavailable, run_lock_file, run.lock.refusal);
   }
 }
 

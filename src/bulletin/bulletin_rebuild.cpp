@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bulletin/template_expansion.h"
+#include "common/file_names.h"
 #include "common/number.h"
 #include "common/record_access.h"
 #include "common/text_input.h"
@@ -58,6 +59,15 @@ bool is_empty_file(FileTable& files, const Text& name) {
   const bool empty = file_length(files, file) == 0;
   close(files, file);
   return empty;
+}
+
+Text count_text(float count) { return trim_both(number_text(count)); }
+
+// What the check of the counts found.
+Text head_cause(const RunContext& context, const ScreenHead& head) {
+  return "lines 2 to 4 of " + path_on_disk(context.screen_file_name) + " give " +
+         count_text(head.header) + " header, " + count_text(head.entry) + " entry and " +
+         count_text(head.footer) + " footer lines; none may be 0";
 }
 
 // A speed of 0 in the log gives way to the control file's speed.
@@ -151,7 +161,7 @@ void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text&
   const float insert_position = insert_position_of(entry.settings, head.placement);
   if (head.header == 0 || head.entry == 0 || head.footer == 0) {
     stop_with_message(context, msg::screen_head, context.screen_file_name,
-                      CursorAfterStop::row6_column1);
+                      head_cause(context, head), CursorAfterStop::row6_column1);
   }
 
   arm(context, Trap::old_bulletin);

@@ -2,6 +2,8 @@
 
 #include "bulletin/template_line.h"
 #include "bulletin/token_values.h"
+#include "common/error.h"
+#include "common/file_names.h"
 #include "common/text_input.h"
 #include "common/text_output.h"
 #include "core/messages.h"
@@ -22,6 +24,32 @@ const char* message_of(UnclosedCommand command) {
   }
 }
 
+const char* pair_of(UnclosedCommand command) {
+  switch (command) {
+    case UnclosedCommand::prefix:
+      return "\"[-\" has no \"-]\"";
+    case UnclosedCommand::suffix:
+      return "\"[+\" has no \"+]\"";
+    default:
+      return "\"[=\" has no \"=]\"";
+  }
+}
+
+Text screen_line(RunContext& context, FileId screen) {
+  return "line " + std::to_string(lines_read(context.files, screen)) + " of " +
+         path_on_disk(context.screen_file_name);
+}
+
+ExpandedLine expanded_at(RunContext& context, FileId screen, const Text& line,
+                         const TemplateValues& values) {
+  try {
+    return expand_template_line(line, values);
+  } catch (RunError& error) {
+    place_cause(error, screen_line(context, screen));
+    throw;
+  }
+}
+
 }  // namespace
 
 void expand_template_lines(RunContext& context, const EntryValues& entry, FileId screen,
@@ -32,9 +60,11 @@ void expand_template_lines(RunContext& context, const EntryValues& entry, FileId
     arm(context, Trap::screen_lines);
     const Text line = read_line(context.files, screen);
     const ExpandedLine expanded =
-        expand_template_line(line, token_values(entry.call, entry.totals, entry.settings));
+        expanded_at(context, screen, line, token_values(entry.call, entry.totals, entry.settings));
     if (expanded.unclosed != UnclosedCommand::none) {
       stop_with_message(context, message_of(expanded.unclosed), context.screen_file_name,
+                        screen_line(context, screen) + ": the " + pair_of(expanded.unclosed) +
+                            " after the field " + expanded.field,
                         CursorAfterStop::not_moved);
     }
     write_line(context.files, bulletin, expanded.text);

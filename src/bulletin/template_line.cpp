@@ -60,9 +60,9 @@ Text repeated(const Text& fill, long n) {
   return left_part(out, n);
 }
 
-// The formatted text fitted to the field width by the alignment code.
+// The formatted text fitted to the field width (0 or more) by the alignment
+// code.
 MarkedText fitted(const MarkedText& text, const Text& alignment, double width, const Text& fill) {
-  if (width < 0) fail(err::illegal_function_call);
   if (length_of(text.text) > width) return first_chars(text, to_integer(width));
   // An empty fill text could never reach the width: it pads with blanks.
   const MarkedText unit = plain(fill.empty() ? Text(" ") : fill);
@@ -174,21 +174,26 @@ ExpandedLine expand_template_line(const Text& template_line, const TemplateValue
     const Token token = static_cast<Token>(i);
     const long p = find_field(line, token_name(token), caller_text);
     if (p == 0) continue;
-    if (length_of(line) - p + 1 < field_length) fail(err::illegal_function_call);
+    if (length_of(line) - p + 1 < field_length) {
+      fail(err::illegal_function_call,
+           "the field " + middle_part(line, p) + " is cut short by the end of the line");
+    }
+    const Text field = middle_part(line, p, field_length);
 
     const Text alignment = middle_part(line, p + 4, 2);
     const bool upper = middle_part(line, p + 6, 1) == "1";
     const double width = read_number(middle_part(line, p + 7, 2));
 
     const Command prefix = command_at(line, p + 10, "[-", "-]", caller_text);
-    if (prefix.unclosed) return {{}, UnclosedCommand::prefix};
+    if (prefix.unclosed) return {{}, UnclosedCommand::prefix, field};
     long commands = prefix.length;
     const Command suffix = command_at(line, p + 10 + commands, "[+", "+]", caller_text);
-    if (suffix.unclosed) return {{}, UnclosedCommand::suffix};
+    if (suffix.unclosed) return {{}, UnclosedCommand::suffix, field};
     commands += suffix.length;
     const Command fill = command_at(line, p + 10 + commands, "[=", "=]", caller_text);
-    if (fill.unclosed) return {{}, UnclosedCommand::fill};
+    if (fill.unclosed) return {{}, UnclosedCommand::fill, field};
     commands += fill.length;
+    if (width < 0) fail(err::illegal_function_call, "the field " + field + " has a negative width");
 
     MarkedText formatted =
         concat(concat(plain(prefix.text), value_text(values[token])), plain(suffix.text));
@@ -210,7 +215,7 @@ ExpandedLine expand_template_line(const Text& template_line, const TemplateValue
       caller_text.push_back({p + insertion.value_first, p + insertion.value_last});
     }
   }
-  return {line, UnclosedCommand::none};
+  return {line, UnclosedCommand::none, {}};
 }
 
 }  // namespace kestrin

@@ -43,11 +43,12 @@ enum class UnclosedCommand { none, prefix, suffix, fill };
 struct ExpandedLine {
   Text text;  // meaningful only when unclosed is none
   UnclosedCommand unclosed = UnclosedCommand::none;
+  Text field;  // the token field (ten characters) that the unclosed command follows
 };
 
-// Fails with error 5 when a token field is cut short by the end of the line,
-// when its width reads as a negative number, or when the line outgrows the
-// text limit.
+// Fails with error 5, with a cause that names the field, when a token field
+// is cut short by the end of the line or its width reads as a negative
+// number; also when the line outgrows the text limit.
 ExpandedLine expand_template_line(const Text& line, const TemplateValues& values);
 
 }  // namespace kestrin

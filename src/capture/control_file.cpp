@@ -1,5 +1,6 @@
 #include "capture/control_file.h"
 
+#include "common/file_names.h"
 #include "common/text_input.h"
 #include "core/messages.h"
 #include "core/traps.h"
@@ -17,6 +18,8 @@ void read_control_file(RunContext& context, const Settings& settings, Eligibilit
   if (!at_end(files, file)) eligibility.control_veto = read_line(files, file);
   if (eligibility.control_veto == "1") {
     stop_with_message(context, msg::vetoed, context.control_file_name,
+                      "line 2 of " + path_on_disk(context.control_file_name) +
+                          " is \"1\": this caller is not to be listed",
                       CursorAfterStop::row6_column11, Outcome::nobody_listed);
   }
   close(files, file);

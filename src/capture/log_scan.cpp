@@ -1,5 +1,8 @@
 #include "capture/log_scan.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "capture/log_search.h"
 #include "capture/log_walk.h"
 #include "capture/session_statistics.h"
@@ -35,6 +38,7 @@ void reset_call_values(LogScan& scan) {
   LogScanState& state = scan.state;
   state.bytes_downloaded = state.bytes_uploaded = 0;
   state.log_caller_name.clear();
+  state.alias_excluded = false;
   state.transfer_bytes = 0;
 }
 
@@ -42,17 +46,33 @@ void reset_call_values(LogScan& scan) {
 // does not leave an empty log behind.
 FileId open_log(RunContext& context) {
   const ResolvedName name = resolve_name(context.log_file_name);
-  if (name.error != 0) fail(name.error);
-  if (!name.exists) fail(err::file_not_found);
+  const std::string what = name.path.empty() ? "open" : "open " + name.path;
+  if (name.error != 0) fail(name.error, what + ": " + name.problem);
+  if (!name.exists) fail(err::file_not_found, what + ": " + std::strerror(ENOENT));
   return open_binary(context.files, context.log_file_name);
+}
+
+// Why the session gives no caller to list.
+Text no_caller_cause(const LogScan& scan) {
+  if (scan.eligibility.caller_excluded) {
+    return "the last user file names \"" + scan.call.caller_name +
+           "\", whom an EX statement excludes";
+  }
+  if (scan.state.alias_excluded) {
+    return "the sign-off line names \"" + scan.call.alias + "\", whom an EX statement excludes";
+  }
+  return "the last session in " + path_on_disk(scan.context.log_file_name) +
+         " has no caller line with a name";
 }
 
 [[noreturn]] void end_without_caller(LogScan& scan) {
   RunContext& context = scan.context;
   show_status(context.console, msg::no_caller);
   show_file(context.console, context.log_file_name);
-  locate(context.console, context.panel_bottom_row, 1);
   save_variables(context, scan.variables);
+  tell_cause(context, msg::no_caller, context.log_file_name, no_caller_cause(scan),
+             Outcome::nobody_listed);
+  locate(context.console, context.panel_bottom_row, 1);
   end_run(Outcome::nobody_listed);
 }
 
@@ -75,11 +95,16 @@ void scan_log(LogScan& scan) {
   arm(context, Trap::log);
   const FileId log = open_log(context);
   const long length = file_length(context.files, log);
-  if (length == 0) fail(err::bad_record_number);
+  // Positioning at byte 0 of an empty log fails.
+  if (length == 0) {
+    fail(err::bad_record_number, path_on_disk(context.log_file_name) + " is empty");
+  }
   const long session_start = find_last_session_start(context.files, log, length);
   if (session_start == 0) {
-    stop_with_message(context, msg::no_session, context.log_file_name, CursorAfterStop::not_moved,
-                      Outcome::nobody_listed);
+    stop_with_message(context, msg::no_session, context.log_file_name,
+                      path_on_disk(context.log_file_name) +
+                          " holds no session start (\" MAX  Begin, \")",
+                      CursorAfterStop::not_moved, Outcome::nobody_listed);
   }
   if (walk_session(scan, log, session_start) == WalkEnd::resetting_minutes) {
     scan.call.minutes = "0";

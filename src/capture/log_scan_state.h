@@ -13,6 +13,7 @@ namespace kestrin {
 
 struct LogScanState {
   Text log_caller_name;      // from the caller line; emptied for a caller not to be listed
+  bool alias_excluded = false;  // the sign-off line's name is in the exclusion list
   Text log_time;             // hh:mm:ss of the caller or sign-off line just met
   float transfer_bytes = 0;  // of the last transfer line met
   // Counted line by line; the call's kilobytes once the session is recorded.

@@ -47,34 +47,43 @@ bool begins_from(const Text& line, const Text& marker, long column) {
   return find_text(line, marker) >= column;
 }
 
+// A line the scan should read but cannot: a failure, not a value made up.
+[[noreturn]] void unreadable_line(const Text& line, const std::string& why) {
+  Text shown = line;
+  while (!shown.empty() && (shown.back() == '\r' || shown.back() == '\n')) shown.pop_back();
+  fail(err::illegal_function_call, "the log line \"" + shown + "\" " + why);
+}
+
 // A value stored in a 32-bit integer; one that does not fit is a failure,
 // not a value made up.
 std::int32_t to_long_integer(double x) {
   const long n = to_integer(x);
   if (std::isnan(x) || n < std::numeric_limits<std::int32_t>::min() ||
       n > std::numeric_limits<std::int32_t>::max()) {
-    fail(err::illegal_function_call);
+    fail(err::illegal_function_call, "the session's byte count outgrows a 32-bit number");
   }
   return static_cast<std::int32_t>(n);
 }
 
 // The text from column `from` up to, not including, the first `stop` found
 // from there; a failure when there is none.
-Text text_up_to(const Text& line, long from, const Text& stop) {
+Text text_up_to(const Text& line, long from, const Text& stop, const Text& after) {
   const Text rest = middle_part(line, from);
   const long at = find_text(rest, stop);
-  if (at == 0) fail(err::illegal_function_call);
+  if (at == 0) unreadable_line(line, "has no \"" + stop + "\" after \"" + after + "\"");
   return left_part(rest, at - 1);
 }
 
 // The bytes from `from` to the line's end less `tail` bytes.
-Text cut_to_tail(const Text& line, long from, long tail) {
-  return middle_part(line, from, length_of(line) - (from - 1) - tail);
+Text cut_to_tail(const Text& line, long from, long tail, const char* what) {
+  const long n = length_of(line) - (from - 1) - tail;
+  if (n < 0) unreadable_line(line, std::string("is too short to hold ") + what);
+  return middle_part(line, from, n);
 }
 
 void take_speed(CallValues& call, const Text& line) {
   if (!begins_from(line, speed_marker, speed_earliest)) return;
-  call.speed = trim_both(cut_to_tail(line, speed_column, speed_tail));
+  call.speed = trim_both(cut_to_tail(line, speed_column, speed_tail, "a speed"));
 }
 
 // Column where the caller's name ends, 0 for a line that is no caller line.
@@ -84,7 +93,7 @@ long caller_name_end(CallValues& call, const Text& line) {
   if (numbered_column > 0) {
     if (numbered_column < message_column) return 0;
     const long number_column = numbered_column + length_of(numbered_caller_marker);
-    call.user_number = cut_to_tail(line, number_column, user_number_tail);
+    call.user_number = cut_to_tail(line, number_column, user_number_tail, "a user number");
     return numbered_column;
   }
   // Right before the line end byte.
@@ -119,11 +128,14 @@ void take_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
   if (in_exclusion_list(scan.context.files, scan.exclusion_list, scan.settings.exclusion_count,
                         call.alias)) {
     state.log_caller_name.clear();
+    state.alias_excluded = true;
   }
-  call.calls = text_up_to(line, find_text(line, calls_marker) + length_of(calls_marker), ", ");
+  call.calls =
+      text_up_to(line, find_text(line, calls_marker) + length_of(calls_marker), ", ", calls_marker);
   state.log_time = middle_part(line, time_column, time_length);
   // Without ", Len=" the minutes are cut in the same way from column 6.
-  call.minutes = text_up_to(line, find_text(line, minutes_marker) + length_of(minutes_marker), ",");
+  call.minutes = text_up_to(line, find_text(line, minutes_marker) + length_of(minutes_marker), ",",
+                            minutes_marker);
   call.logoff_time = make_time_text(scan.context, state.log_time);
 }
 
@@ -131,6 +143,7 @@ void take_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
 float transfer_count(const Text& line) {
   const long from = find_text(line, byte_count_start) + length_of(byte_count_start);
   const long end = find_text(line, byte_count_end);
+  if (end < from) unreadable_line(line, "has no \" bytes)\" after \" (\"");
   return to_single(read_number(middle_part(line, from, end - from)));
 }
 

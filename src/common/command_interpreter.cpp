@@ -3,17 +3,26 @@
 // the console as they arrive, so the screen model knows where the output
 // ended whether or not a terminal is attached. The child inherits our
 // standard input as it is (no terminal is handed over beyond that) and none
-// of our other descriptors: ours are close-on-exec.
+// of our other descriptors: ours are close-on-exec. It leads a process group
+// of its own, so that a command that never ends can be ended with everything
+// it started, and nothing of ours.
 #include "common/command_interpreter.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "common/error.h"
+#include "common/terminal_guard.h"
 
 extern char** environ;
 
@@ -21,18 +30,13 @@ namespace kestrin {
 
 namespace {
 
-constexpr size_t longest_command = 124;
+constexpr size_t longest_slash_c_command = 124;
 
-// sh, bash, dash, zsh... take "-c"; a DOS-style interpreter takes "/C".
-bool is_posix_shell(const Text& interpreter) {
-  const size_t slash = interpreter.find_last_of('/');
-  const Text name = slash == Text::npos ? interpreter : interpreter.substr(slash + 1);
-  return name.size() >= 2 && name.compare(name.size() - 2, 2, "sh") == 0;
-}
+using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail_to_start(int error_number) {
-  fail(error_number == ENOMEM || error_number == EAGAIN ? err::out_of_memory
-                                                        : err::illegal_function_call);
+[[noreturn]] void fail_to_start(int e, const Text& interpreter) {
+  fail(e == ENOMEM || e == EAGAIN ? err::out_of_memory : err::illegal_function_call,
+       "start " + interpreter + ": " + std::strerror(e));
 }
 
 struct Pipe {
@@ -44,63 +48,129 @@ struct Pipe {
   }
 };
 
-struct SpawnActions {
+struct SpawnSetup {
   posix_spawn_file_actions_t actions;
-  SpawnActions() { posix_spawn_file_actions_init(&actions); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+  posix_spawnattr_t attributes;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
 };
 
 // posix_spawn reports a failed exec of the interpreter as its own error.
 pid_t start_interpreter(const Text& interpreter, const Text& command, int output_fd) {
-  SpawnActions spawn;
+  SpawnSetup spawn;
   if (posix_spawn_file_actions_adddup2(&spawn.actions, output_fd, STDOUT_FILENO) != 0 ||
-      posix_spawn_file_actions_adddup2(&spawn.actions, output_fd, STDERR_FILENO) != 0) {
-    fail(err::out_of_memory);
+      posix_spawn_file_actions_adddup2(&spawn.actions, output_fd, STDERR_FILENO) != 0 ||
+      posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETPGROUP) != 0 ||
+      posix_spawnattr_setpgroup(&spawn.attributes, 0) != 0) {
+    fail_to_start(ENOMEM, interpreter);
   }
   Text name = interpreter;
   Text option = is_posix_shell(interpreter) ? "-c" : "/C";
   Text text = command;
   char* argv[] = {name.data(), option.data(), text.data(), nullptr};
   pid_t child = -1;
-  const int error_number =
-      posix_spawnp(&child, name.c_str(), &spawn.actions, nullptr, argv, environ);
-  if (error_number != 0) fail_to_start(error_number);
+  const int e =
+      posix_spawnp(&child, name.c_str(), &spawn.actions, &spawn.attributes, argv, environ);
+  if (e != 0) fail_to_start(e, interpreter);
   return child;
 }
 
-void show_output_until_closed(Console& console, int fd) {
+int milliseconds_until(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
+}
+
+// Shows what arrives until every writer has closed the pipe; false when the
+// deadline came first.
+bool show_output_until_closed(Console& console, int fd, Clock::time_point deadline) {
   char buffer[4096];
   for (;;) {
+    if (Clock::now() >= deadline) return false;
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, milliseconds_until(deadline) + 1);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) continue;
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return true;
     put_child_output(console, std::string_view(buffer, static_cast<size_t>(n)));
   }
 }
 
-void wait_for(pid_t child) {
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+// The interpreter's status, or nothing when the deadline came first.
+bool wait_until(pid_t child, Clock::time_point deadline, int& status) {
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return true;
+    if (done < 0 && errno != EINTR) return true;  // nothing left to wait for
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void end_group(pid_t group, int& status) {
+  kill(-group, SIGKILL);
+  while (waitpid(group, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
 }  // namespace
 
-void run_command_line(Console& console, const Text& comspec, const Text& command) {
-  if (command.size() > longest_command) fail(err::illegal_function_call);
-  const Text interpreter = comspec.empty() ? Text("/bin/sh") : comspec;
+Text interpreter_of(const Text& comspec) { return comspec.empty() ? Text("/bin/sh") : comspec; }
+
+bool is_posix_shell(const Text& interpreter) {
+  const size_t slash = interpreter.find_last_of('/');
+  const Text name = slash == Text::npos ? interpreter : interpreter.substr(slash + 1);
+  return name.size() >= 2 && name.compare(name.size() - 2, 2, "sh") == 0;
+}
+
+Text shell_word(const Text& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::strchr("/._-+,:@%", c) != nullptr;
+  });
+  if (plain) return text;
+  Text quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? Text("'\\''") : Text(1, c);
+  return quoted + "'";
+}
+
+CommandEnd run_command_line(Console& console, const Text& comspec, const Text& command,
+                            double time_limit) {
+  const Text interpreter = interpreter_of(comspec);
+  if (!is_posix_shell(interpreter) && command.size() > longest_slash_c_command) {
+    fail(err::illegal_function_call, "run \"" + command + "\" through " + interpreter +
+                                         ": the command line has " +
+                                         std::to_string(command.size()) +
+                                         " characters, more than the 124 that \"/C\" takes");
+  }
   Pipe output;
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) fail_to_start(errno);
+  if (pipe2(ends, O_CLOEXEC) != 0) fail_to_start(errno, interpreter);
   output.read_end = ends[0];
   output.write_end = ends[1];
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(time_limit));
   const pid_t child = start_interpreter(interpreter, command, output.write_end);
+  guard_child_group(child);
   // Our copy closed, the pipe ends when the child and whatever it started
   // have closed theirs.
   close(output.write_end);
   output.write_end = -1;
-  show_output_until_closed(console, output.read_end);
-  wait_for(child);
+  int status = 0;
+  const bool ended = show_output_until_closed(console, output.read_end, deadline) &&
+                     wait_until(child, deadline, status);
+  if (!ended) end_group(child, status);
+  release_child_group();
+  if (!ended) return {CommandEnd::How::timed_out, 0};
+  if (WIFSIGNALED(status)) return {CommandEnd::How::signalled, WTERMSIG(status)};
+  return {CommandEnd::How::exited, WIFEXITED(status) ? WEXITSTATUS(status) : 0};
 }
 
 }  // namespace kestrin

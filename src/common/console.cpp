@@ -1,6 +1,7 @@
 #include "common/console.h"
 
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,9 +147,15 @@ std::string cursor_after_last_row(const Console& c) {
   return last == 0 ? vt::cursor_to(1, 1) : vt::cursor_to(last, 1) + "\n";
 }
 
+bool same_terminal(int a, int b) {
+  struct stat sa {}, sb {};
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
+
 }  // namespace
 
-Console console_for(int out_fd, int in_fd, const Environment& environment) {
+Console console_for(int out_fd, int in_fd, const Environment& environment, int err_fd) {
   Console c;
   c.utf8 = locale_is_utf8(environment);
   const char* term = environment("TERM");
@@ -160,12 +167,13 @@ Console console_for(int out_fd, int in_fd, const Environment& environment) {
   } else {
     c.record_fd = out_fd;
   }
+  if (err_fd >= 0 && !same_terminal(err_fd, out_fd)) c.error_fd = err_fd;
   return c;
 }
 
 Console process_console() {
   const Environment environment = [](const char* name) { return std::getenv(name); };
-  Console c = console_for(STDOUT_FILENO, STDIN_FILENO, environment);
+  Console c = console_for(STDOUT_FILENO, STDIN_FILENO, environment, STDERR_FILENO);
   if (c.live_fd >= 0) guard_terminal(c.live_fd, vt::restore(c.colours));
   return c;
 }
@@ -248,6 +256,16 @@ void put_child_output(Console& c, std::string_view bytes) {
 
 void wait_for_key(Console& c) {
   if (c.key_fd >= 0 && isatty(c.key_fd)) read_one_key(c.key_fd);
+}
+
+void report_line(const Console& c, const Text& line) {
+  if (c.error_fd < 0) return;
+  std::string out;
+  for (const char ch : line) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += b < 0x20 || b == 0x7F ? '?' : ch;
+  }
+  write_all(c.error_fd, out + "\n");
 }
 
 Text row_text(const Console& c, int r) {

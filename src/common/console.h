@@ -37,6 +37,7 @@ struct Console {
   int live_fd = -1;           // terminal to mirror onto, -1 for none
   int key_fd = -1;            // terminal to read a key from, -1: never wait
   int record_fd = -1;         // where the record of the run goes, -1 for none
+  int error_fd = -1;          // where a failure's one-line report goes, -1 for none
   bool utf8 = false;          // code page 437 goes out as UTF-8, else as ASCII
   bool colours = true;        // colour sequences on the live terminal
 };
@@ -50,7 +51,9 @@ using Environment = std::function<const char*(const char*)>;
 // first of LC_ALL, LC_CTYPE and LANG that is set and not empty) names
 // UTF-8 or has it as its character set. A key is awaited only where the
 // console is drawn, so that nobody waits on a prompt they cannot see.
-Console console_for(int out_fd, int in_fd, const Environment& environment);
+// Failures are reported on err_fd as well, unless it is the terminal that
+// out_fd shows, where the sysop reads them below the panel already.
+Console console_for(int out_fd, int in_fd, const Environment& environment, int err_fd = -1);
 // The console of standard output and input as the program runs; a live
 // terminal is given back as it was however the program ends.
 Console process_console();
@@ -74,6 +77,9 @@ void put_line_break(Console& c);
 void put_child_output(Console& c, std::string_view bytes);
 // Waits for one key when key_fd is a terminal (typed-ahead keys dropped).
 void wait_for_key(Console& c);
+// One line on error_fd, for a batch that keeps standard error: the bytes as
+// they are (a file's name as on disk), control bytes shown as "?".
+void report_line(const Console& c, const Text& line);
 
 // Row r (from 1) as text with trailing blanks removed.
 Text row_text(const Console& c, int r);

@@ -74,6 +74,7 @@ DosName split_dos_name(const Text& name) {
   DosName result;
   if (name.empty()) {
     result.error = err::bad_file_name_or_number;
+    result.problem = "the file name is empty";
     return result;
   }
   const std::string rest = has_drive_prefix(name) ? name.substr(2) : name;
@@ -86,6 +87,7 @@ DosName split_dos_name(const Text& name) {
                          });
   if (malformed) {
     result.error = err::bad_file_name;
+    result.problem = "not a valid file name";
     return result;
   }
   result.absolute = rest[0] == '/' || rest[0] == '\\';
@@ -120,8 +122,9 @@ DirectoryEntry find_entry(const std::string& prefix, const std::string& componen
 ResolvedDirectory resolve_directories(const DosName& name) {
   ResolvedDirectory result;
   if (name.absolute) result.prefix.push_back('/');
-  for (const std::string& component : name.directories) {
-    const DirectoryEntry entry = find_entry(result.prefix, component);
+  for (auto component = name.directories.begin(); component != name.directories.end();
+       ++component) {
+    const DirectoryEntry entry = find_entry(result.prefix, *component);
     const std::string path = result.prefix + entry.name;
     int error = 0;
     const bool directory = is_directory(path, error);
@@ -129,6 +132,12 @@ ResolvedDirectory resolve_directories(const DosName& name) {
     // left to the operation, which reports it as the system gives it.
     if (!directory && (error == 0 || error == ENOENT || error == ENOTDIR)) {
       result.error = err::path_not_found;
+      result.problem = error == 0 ? path + " is not a directory"
+                                  : "the directory " + path + " does not exist";
+      result.prefix = path + "/";
+      for (auto rest = component + 1; rest != name.directories.end(); ++rest) {
+        result.prefix += *rest + "/";
+      }
       return result;
     }
     result.prefix = path + "/";

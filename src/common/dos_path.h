@@ -17,6 +17,7 @@ struct DosName {
   std::vector<std::string> directories;  // the components before the last
   std::string last;                      // the last component as written
   int error = 0;                         // 0, 52 empty, 64 malformed
+  std::string problem;                   // what is wrong with a malformed name
 };
 
 // "\" and "/" separate, a leading drive prefix ("C:") is dropped, repeated
@@ -27,12 +28,15 @@ DosName split_dos_name(const Text& name);
 bool has_wildcard(const std::string& component);
 
 struct ResolvedDirectory {
-  std::string prefix;  // "" for the current directory, else a path ending in "/"
-  int error = 0;       // 0, or 76 when a directory on the way is missing
+  std::string prefix;   // "" for the current directory, else a path ending in "/"
+  int error = 0;        // 0, or 76 when a directory on the way is missing
+  std::string problem;  // which directory is missing, for a cause
 };
 
 // Resolves the directories of a name. A directory that cannot be searched
-// is kept as written, so that the operation itself meets the refusal.
+// is kept as written, so that the operation itself meets the refusal. When
+// one is missing, the prefix goes on with the rest as written, so that a
+// cause can name the whole path.
 ResolvedDirectory resolve_directories(const DosName& name);
 
 struct DirectoryEntry {

@@ -8,6 +8,15 @@ void fail(int number) { throw RunError{number, {}}; }
 
 void fail(int number, std::string cause) { throw RunError{number, std::move(cause)}; }
 
+void place_cause(RunError& error, const std::string& where) {
+  error.cause = where + ": " + (error.cause.empty() ? error_message(error.number) : error.cause);
+}
+
+std::string shown_cause(const RunError& error) {
+  const std::string cause = error.cause.empty() ? error_message(error.number) : error.cause;
+  return cause + " (error " + std::to_string(error.number) + ")";
+}
+
 std::string error_message(int number) {
   switch (number) {
     case err::illegal_function_call:

@@ -22,6 +22,14 @@ struct RunError {
 // The message of the error table, "Unprintable error" for a number it lacks.
 std::string error_message(int number);
 
+// Puts where the failure happened before its cause ("line 5 of kestrin.cfg:
+// write record 1 of scr.(x): ..."), for a failure met inside a larger step.
+void place_cause(RunError& error, const std::string& where);
+
+// The cause as the sysop is shown it, with the number after it ("... (error
+// 61)"); the number's message stands in for a cause that is not known.
+std::string shown_cause(const RunError& error);
+
 namespace err {
 constexpr int illegal_function_call = 5;
 constexpr int out_of_memory = 7;

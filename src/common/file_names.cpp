@@ -9,16 +9,22 @@ namespace kestrin {
 
 ResolvedName resolve_name(const Text& dos_name) {
   const DosName name = split_dos_name(dos_name);
-  if (name.error != 0) return {"", false, name.error};
+  if (name.error != 0) return {dos_name, false, name.error, name.problem};
   bool wildcard = has_wildcard(name.last);
   for (const std::string& directory : name.directories)
     wildcard = wildcard || has_wildcard(directory);
-  if (wildcard) return {"", false, err::bad_file_name};
+  if (wildcard) {
+    return {dos_name, false, err::bad_file_name, "\"*\" and \"?\" cannot name one file"};
+  }
   const ResolvedDirectory directory = resolve_directories(name);
-  if (directory.error != 0) return {"", false, directory.error};
+  if (directory.error != 0) {
+    return {directory.prefix + name.last, false, directory.error, directory.problem};
+  }
   const DirectoryEntry entry = find_entry(directory.prefix, name.last);
-  return {directory.prefix + entry.name, entry.found, 0};
+  return {directory.prefix + entry.name, entry.found, 0, {}};
 }
+
+std::string path_on_disk(const Text& dos_name) { return resolve_name(dos_name).path; }
 
 int error_number_of_errno(int e) {
   switch (e) {

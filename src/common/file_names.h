@@ -12,12 +12,19 @@
 namespace kestrin {
 
 struct ResolvedName {
-  std::string path;     // the POSIX path to use
+  // The POSIX path to use. When the name does not resolve: as far as it
+  // did, the rest as written (the name as written when it is malformed).
+  std::string path;
   bool exists = false;  // a file system entry of that path exists
   int error = 0;        // 0, or 52 empty, 64 bad name, 76 missing directory
+  std::string problem;  // when it does not resolve: why, in the sysop's words
 };
 
 ResolvedName resolve_name(const Text& dos_name);
+
+// The path by which a cause names a file: as found on disk, or as far as it
+// resolves and the rest as written.
+std::string path_on_disk(const Text& dos_name);
 
 // Errno of a failed system call as the error number of the table.
 int error_number_of_errno(int e);

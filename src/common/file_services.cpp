@@ -41,36 +41,42 @@ std::vector<std::string> files_to_delete(const DosName& name, const std::string&
 
 struct RenameNames {
   ResolvedName from, to;
+  std::string what;  // "rename OLD to NEW", for a cause
 };
 
 // Resolves both names of a rename and makes the checks both kinds share.
 RenameNames rename_names(FileTable& files, const Text& old_name, const Text& new_name) {
-  RenameNames names{resolve_name(old_name), resolve_name(new_name)};
-  ask_fault(files, FileOp::rename, names.from.error != 0 ? old_name : names.from.path);
-  if (names.from.error != 0) fail(names.from.error);
-  if (names.to.error != 0) fail(names.to.error);
-  if (!names.from.exists) fail(err::file_not_found);
+  RenameNames names{resolve_name(old_name), resolve_name(new_name), {}};
+  names.what = "rename " + names.from.path + " to " + names.to.path;
+  ask_fault(files, FileOp::rename, names.from.error != 0 ? old_name : names.from.path,
+            [&] { return names.what; });
+  if (names.from.error != 0) fail_because(names.from.error, names.what, names.from.problem);
+  if (names.to.error != 0) fail_because(names.to.error, names.what, names.to.problem);
+  if (!names.from.exists) fail_with_errno(ENOENT, names.what);
   if (open_in_program(files, names.from.path) ||
       (names.to.exists && open_in_program(files, names.to.path))) {
-    fail(err::file_already_open);
+    fail_because(err::file_already_open, names.what, "the file is open in the program");
   }
   return names;
 }
 
 void rename_or_fail(const RenameNames& names) {
-  if (std::rename(names.from.path.c_str(), names.to.path.c_str()) != 0) fail_with_errno(errno);
+  if (std::rename(names.from.path.c_str(), names.to.path.c_str()) != 0) {
+    fail_with_errno(errno, names.what);
+  }
 }
 
 // The new file's bytes reach the disk before it takes the old one's name,
 // so that a power cut cannot leave an empty file under that name.
 void sync_file(FileTable& files, const std::string& path) {
-  ask_fault(files, FileOp::sync, path);
+  const std::string what = "write " + path + " to the disk";
+  ask_fault(files, FileOp::sync, path, [&] { return what; });
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail_with_errno(errno);
+  if (fd < 0) fail_with_errno(errno, what);
   const int synced = ::fsync(fd);
   const int error = errno;
   ::close(fd);
-  if (synced != 0) fail_with_errno(error);
+  if (synced != 0) fail_with_errno(error, what);
 }
 
 // The rename itself made durable; it has happened either way, so a failure
@@ -89,26 +95,38 @@ void sync_directory_of(FileTable& files, const std::string& path) {
 
 void delete_files(FileTable& files, const Text& name) {
   const DosName parts = split_dos_name(name);
-  if (parts.error != 0) fail(parts.error);
+  if (parts.error != 0) {
+    fail_because(parts.error, name.empty() ? "delete" : "delete " + name, parts.problem);
+  }
   for (const std::string& directory : parts.directories) {
-    if (has_wildcard(directory)) fail(err::bad_file_name);
+    if (has_wildcard(directory)) {
+      fail_because(err::bad_file_name, "delete " + name,
+                   "\"*\" and \"?\" may stand only in the last part of the name");
+    }
   }
   const ResolvedDirectory directory = resolve_directories(parts);
-  ask_fault(files, FileOp::remove, directory.error != 0 ? name : directory.prefix + parts.last);
-  if (directory.error != 0) fail(err::file_not_found);
+  const std::string pattern = directory.prefix + parts.last;
+  const std::string what = "delete " + pattern;
+  ask_fault(files, FileOp::remove, directory.error != 0 ? name : pattern, [&] { return what; });
+  if (directory.error != 0) fail_because(err::file_not_found, what, directory.problem);
   const std::vector<std::string> paths = files_to_delete(parts, directory.prefix);
-  if (paths.empty()) fail(err::file_not_found);
-  for (const std::string& path : paths) {
-    if (open_in_program(files, path)) fail(err::file_already_open);
+  if (paths.empty()) {
+    if (has_wildcard(parts.last)) fail_because(err::file_not_found, what, "no file matches");
+    fail_with_errno(ENOENT, what);
   }
   for (const std::string& path : paths) {
-    if (::unlink(path.c_str()) != 0) fail_with_errno(errno);
+    if (open_in_program(files, path)) {
+      fail_because(err::file_already_open, "delete " + path, "the file is open in the program");
+    }
+  }
+  for (const std::string& path : paths) {
+    if (::unlink(path.c_str()) != 0) fail_with_errno(errno, "delete " + path);
   }
 }
 
 void rename_file(FileTable& files, const Text& old_name, const Text& new_name) {
   const RenameNames names = rename_names(files, old_name, new_name);
-  if (names.to.exists) fail(err::file_already_exists);
+  if (names.to.exists) fail_with_errno(EEXIST, names.what);
   rename_or_fail(names);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "common/error.h"
 #include "common/file_names.h"
@@ -20,12 +21,17 @@ struct Target {
   bool exists = false;
 };
 
+std::string opening(const std::string& path) { return path.empty() ? "open" : "open " + path; }
+std::string opening_for_writing(const std::string& path) { return opening(path) + " for writing"; }
+
 // Resolves the name of an opening and asks the seam about it: with the
 // POSIX path, or with the DOS name when it does not resolve.
-Target target_of(FileTable& files, const Text& name) {
+template <class What>
+Target target_of(FileTable& files, const Text& name, const What& what) {
   const ResolvedName resolved = resolve_name(name);
-  ask_fault(files, FileOp::open, resolved.error != 0 ? name : resolved.path);
-  if (resolved.error != 0) fail(resolved.error);
+  const std::string& path = resolved.error != 0 ? name : resolved.path;
+  ask_fault(files, FileOp::open, path, [&] { return what(resolved.path); });
+  if (resolved.error != 0) fail_because(resolved.error, what(resolved.path), resolved.problem);
   return {resolved.path, resolved.exists};
 }
 
@@ -34,7 +40,7 @@ FileId add_open_file(FileTable& files, OpenFile file) {
   if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(file.fd);
-    fail_with_errno(e);
+    fail_with_errno(e, opening(file.path));
   }
   file.device = st.st_dev;
   file.inode = st.st_ino;
@@ -45,38 +51,49 @@ FileId add_open_file(FileTable& files, OpenFile file) {
   return id;
 }
 
-int open_or_fail(const std::string& path, int flags) {
+int open_or_fail(const std::string& path, int flags, const std::string& what) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) fail_with_errno(errno);
+  if (fd < 0) fail_with_errno(errno, what);
   return fd;
 }
 
 bool refused_writing(int e) { return e == EACCES || e == EPERM || e == EROFS; }
 
 // Read-write, creating a missing file; an existing file that may only be
-// read is opened read-only, so that reading it changes nothing.
+// read is opened read-only, so that reading it changes nothing, and the
+// refusal is kept for the first write.
 OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
-  const Target target = target_of(files, name);
+  const Target target = target_of(files, name, opening);
   OpenFile file;
   file.kind = kind;
   file.path = target.path;
   file.fd = ::open(target.path.c_str(), O_RDWR | (target.exists ? 0 : O_CREAT) | O_CLOEXEC, 0666);
   if (file.fd < 0 && target.exists && refused_writing(errno)) {
-    file.fd = open_or_fail(target.path, O_RDONLY);
+    file.write_refusal = errno;
+    file.fd = open_or_fail(target.path, O_RDONLY, opening(target.path));
     file.writable = false;
   }
-  if (file.fd < 0) fail_with_errno(errno);
+  if (file.fd < 0) fail_with_errno(errno, opening(target.path));
   return file;
 }
 
-// Closes the file, flushing text output first; 0 or the first refusal.
-// The descriptor is given up in every case.
-int finish_file(FileTable& files, OpenFile& file) {
-  int error = files.fault ? files.fault(FileOp::close, file.path) : 0;
-  if (error == 0 && file.kind == FileKind::text_output) error = flush_text_output(file, files.room);
-  if (::close(file.fd) != 0 && error == 0 && errno != EINTR) error = error_number_of_errno(errno);
+// Closes the file, flushing text output first; number 0, or the first
+// refusal with its cause. The descriptor is given up in every case.
+RunError finish_file(FileTable& files, OpenFile& file) {
+  RunError refusal{0, {}};
+  const int answer = files.fault ? files.fault(FileOp::close, file.path) : 0;
+  if (answer != 0) refusal = {answer, "close " + file.path + ": " + error_message(answer)};
+  if (refusal.number == 0 && file.kind == FileKind::text_output) {
+    const int e = flush_text_output(file, files.room);
+    if (e != 0) {
+      refusal = {error_number_of_errno(e), "write " + file.path + ": " + std::strerror(e)};
+    }
+  }
+  if (::close(file.fd) != 0 && refusal.number == 0 && errno != EINTR) {
+    refusal = {error_number_of_errno(errno), "close " + file.path + ": " + std::strerror(errno)};
+  }
   file.fd = -1;
-  return error;
+  return refusal;
 }
 
 }  // namespace
@@ -85,27 +102,34 @@ FileTable::FileTable() : impl(std::make_unique<Impl>()) {}
 FileTable::~FileTable() = default;
 
 FileId open_text_input(FileTable& files, const Text& name) {
-  const Target target = target_of(files, name);
+  const Target target = target_of(files, name, opening);
   OpenFile file;
   file.kind = FileKind::text_input;
   file.path = target.path;
-  file.fd = open_or_fail(target.path, O_RDONLY);
+  file.fd = open_or_fail(target.path, O_RDONLY, opening(target.path));
   file.input.buffer.resize(text_buffer_size);
   return add_open_file(files, std::move(file));
 }
 
 FileId open_text_output(FileTable& files, const Text& name) {
-  const Target target = target_of(files, name);
-  if (target.exists && open_in_program(files, target.path)) fail(err::file_already_open);
+  const Target target = target_of(files, name, opening_for_writing);
+  if (target.exists && open_in_program(files, target.path)) {
+    fail_because(err::file_already_open, opening_for_writing(target.path),
+                 "the file is open in the program");
+  }
   OpenFile file;
   file.kind = FileKind::text_output;
   file.path = target.path;
-  file.fd = open_or_fail(target.path, O_WRONLY | O_CREAT | O_TRUNC);
+  file.fd = open_or_fail(target.path, O_WRONLY | O_CREAT | O_TRUNC,
+                         opening_for_writing(target.path));
   return add_open_file(files, std::move(file));
 }
 
 FileId open_record_file(FileTable& files, const Text& name, long record_length) {
-  if (record_length < 1 || record_length > max_text_length) fail(err::bad_record_length);
+  if (record_length < 1 || record_length > max_text_length) {
+    fail_because(err::bad_record_length, opening(name),
+                 "records of " + std::to_string(record_length) + " bytes are not possible");
+  }
   OpenFile file = open_read_write(files, name, FileKind::record);
   file.record_length = record_length;
   return add_open_file(files, std::move(file));
@@ -118,22 +142,22 @@ FileId open_binary(FileTable& files, const Text& name) {
 void close(FileTable& files, FileId f) {
   const auto found = files.impl->open.find(f);
   if (found == files.impl->open.end()) return;
-  const int error = finish_file(files, found->second);
+  const RunError refusal = finish_file(files, found->second);
   files.impl->open.erase(found);
-  if (error != 0) fail(error);
+  if (refusal.number != 0) throw refusal;
 }
 
 // Every file is closed, also after a refusal; the first refusal is raised
 // at the end, so that lines that did not reach the disk are never lost
 // without a word.
 void close_all(FileTable& files) {
-  int first_error = 0;
+  RunError first{0, {}};
   for (auto& [id, file] : files.impl->open) {
-    const int error = finish_file(files, file);
-    if (first_error == 0) first_error = error;
+    const RunError refusal = finish_file(files, file);
+    if (first.number == 0) first = refusal;
   }
   files.impl->open.clear();
-  if (first_error != 0) fail(first_error);
+  if (first.number != 0) throw first;
 }
 
 bool is_open(const FileTable& files, FileId f) { return files.impl->open.count(f) != 0; }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/error.h"
 #include "common/file_names.h"
@@ -22,20 +23,19 @@ FileTable::Impl::~Impl() {
 
 OpenFile& open_file_of(FileTable& files, FileId f) {
   const auto found = files.impl->open.find(f);
-  if (found == files.impl->open.end()) fail(err::bad_file_name_or_number);
+  if (found == files.impl->open.end()) {
+    fail_because(err::bad_file_name_or_number, "file number " + std::to_string(f),
+                 "no file is open under it");
+  }
   return found->second;
 }
 
 OpenFile& transfer_file(FileTable& files, FileId f, FileKind kind) {
   OpenFile& file = open_file_of(files, f);
-  if (file.kind != kind) fail(err::bad_file_mode);
+  if (file.kind != kind) {
+    fail_because(err::bad_file_mode, file.path, "the file is not open for this transfer");
+  }
   return file;
-}
-
-void ask_fault(FileTable& files, FileOp op, const std::string& path) {
-  if (!files.fault) return;
-  const int number = files.fault(op, path);
-  if (number != 0) fail(number);
 }
 
 std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offset,
@@ -45,7 +45,13 @@ std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offs
   return static_cast<std::size_t>(std::clamp(taken, 0L, static_cast<long>(size)));
 }
 
-void fail_with_errno(int e) { fail(error_number_of_errno(e)); }
+void fail_with_errno(int e, const std::string& what) {
+  fail(error_number_of_errno(e), what + ": " + std::strerror(e));
+}
+
+void fail_because(int number, const std::string& what, const std::string& reason) {
+  fail(number, what + ": " + reason);
+}
 
 bool open_in_program(const FileTable& files, const std::string& path) {
   struct stat st {};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "common/files.h"
 
 namespace kestrin {
@@ -27,6 +28,7 @@ struct TextInput {
   std::size_t len = 0;
   off_t buffer_offset = 0;
   bool drained = false;  // the last read found the end of the file
+  long lines_read = 0;   // so that a cause can name the line
 };
 
 // Lines not yet on disk; `committed` is the length that reached the disk.
@@ -42,6 +44,7 @@ struct OpenFile {
   dev_t device = 0;
   ino_t inode = 0;
   bool writable = true;
+  int write_refusal = 0;  // the errno with which opening for writing was refused
   long record_length = standard_record_length;
   long next = 1;  // the next record, or the 1-based next byte
   bool at_end = false;
@@ -59,15 +62,25 @@ OpenFile& open_file_of(FileTable& files, FileId f);
 // The entry for a transfer of that kind; 52 not open, 54 another kind.
 OpenFile& transfer_file(FileTable& files, FileId f, FileKind kind);
 
-// Fails with the seam's answer when it refuses the operation.
-void ask_fault(FileTable& files, FileOp op, const std::string& path);
+// A failure's cause is the operation and its file, `what` ("read line 3 of
+// day.scr", "rename callers2.mec to /bbs/callers.mec"), and the reason.
+[[noreturn]] void fail_with_errno(int e, const std::string& what);
+// For a refusal of the seam or a check of the file layer's own.
+[[noreturn]] void fail_because(int number, const std::string& what, const std::string& reason);
+
+// Fails as the system would when the seam refuses the operation; `what`
+// makes the operation's words, only then.
+template <class What>
+void ask_fault(FileTable& files, FileOp op, const std::string& path, const What& what) {
+  if (!files.fault) return;
+  const int number = files.fault(op, path);
+  if (number != 0) fail_because(number, what(), error_message(number));
+}
 
 // How many of the `size` bytes of a write at `offset` the disk takes: all of
 // them unless the room seam says it fills up first.
 std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offset,
                           std::size_t size);
-
-[[noreturn]] void fail_with_errno(int e);
 
 // Whether the file at path is one the program holds open.
 bool open_in_program(const FileTable& files, const std::string& path);

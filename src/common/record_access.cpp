@@ -41,18 +41,34 @@ int write_at(int fd, const std::string& bytes, off_t offset, std::size_t lands) 
   return 0;
 }
 
+std::string record_transfer(const char* verb, const OpenFile& file) {
+  return std::string(verb) + " record " + std::to_string(file.next) + " of " + file.path;
+}
+
+std::string block_transfer(const OpenFile& file) {
+  return "read byte " + std::to_string(file.next) + " of " + file.path;
+}
+
 // Offset of the next record; 63 for a record beyond what a file can hold.
-off_t record_offset(const OpenFile& file) {
+off_t record_offset(const OpenFile& file, const char* verb) {
   const long r = file.record_length;
   const off_t last_start = std::numeric_limits<off_t>::max() - r;
-  if (file.next - 1 > last_start / r) fail(err::bad_record_number);
+  if (file.next - 1 > last_start / r) {
+    fail_because(err::bad_record_number, record_transfer(verb, file),
+                 "no file can reach that far");
+  }
   return static_cast<off_t>(file.next - 1) * r;
 }
 
-long length_of_file(int fd) {
+long length_of_file(const OpenFile& file) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) fail_with_errno(errno);
+  if (::fstat(file.fd, &st) != 0) fail_with_errno(errno, "take the length of " + file.path);
   return static_cast<long>(st.st_size);
+}
+
+std::string too_long_for_record(long text_length, long record_length) {
+  return "a text of " + std::to_string(text_length) + " bytes does not fit a record of " +
+         std::to_string(record_length) + " bytes";
 }
 
 unsigned byte_at(const char* data, int i) { return static_cast<unsigned char>(data[i]); }
@@ -62,22 +78,25 @@ unsigned byte_at(const char* data, int i) { return static_cast<unsigned char>(da
 void write_record_text(FileTable& files, FileId f, const Text& t) {
   OpenFile& file = transfer_file(files, f, FileKind::record);
   const long length = length_of(t);
-  if (2 + length > file.record_length) fail(err::bad_record_length);
-  const off_t offset = record_offset(file);
-  ask_fault(files, FileOp::write, file.path);
-  if (!file.writable) fail(err::path_file_access_error);
+  if (2 + length > file.record_length) {
+    fail_because(err::bad_record_length, record_transfer("write", file),
+                 too_long_for_record(length, file.record_length));
+  }
+  const off_t offset = record_offset(file, "write");
+  ask_fault(files, FileOp::write, file.path, [&] { return record_transfer("write", file); });
+  if (!file.writable) fail_with_errno(file.write_refusal, record_transfer("write", file));
   std::string bytes{static_cast<char>(length & 0xff), static_cast<char>(length >> 8)};
   bytes += t;
-  const long before = length_of_file(file.fd);
+  const long before = length_of_file(file);
   const int e =
       write_at(file.fd, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
   if (e != 0) {
     // What a refused write added is taken away again.
-    if (length_of_file(file.fd) > before) {
+    if (length_of_file(file) > before) {
       const bool cut = ::ftruncate(file.fd, before) == 0;
       static_cast<void>(cut);
     }
-    fail_with_errno(e);
+    fail_with_errno(e, record_transfer("write", file));
   }
   ++file.next;
   file.at_end = false;
@@ -85,18 +104,22 @@ void write_record_text(FileTable& files, FileId f, const Text& t) {
 
 Text read_record_text(FileTable& files, FileId f) {
   OpenFile& file = transfer_file(files, f, FileKind::record);
-  const off_t offset = record_offset(file);
-  ask_fault(files, FileOp::read, file.path);
+  const off_t offset = record_offset(file, "read");
+  ask_fault(files, FileOp::read, file.path, [&] { return record_transfer("read", file); });
   char head[2] = {0, 0};
   std::size_t head_got = 0;
   int e = read_at(file.fd, head, 2, offset, head_got);
-  if (e != 0) fail_with_errno(e);
+  if (e != 0) fail_with_errno(e, record_transfer("read", file));
   const long length = static_cast<long>(byte_at(head, 0) | byte_at(head, 1) << 8);
-  if (2 + length > file.record_length) fail(err::bad_record_length);
+  if (2 + length > file.record_length) {
+    fail_because(err::bad_record_length, record_transfer("read", file),
+                 "its length of " + std::to_string(length) + " bytes does not fit a record of " +
+                     std::to_string(file.record_length) + " bytes");
+  }
   Text t(static_cast<std::size_t>(length), '\0');
   std::size_t text_got = 0;
   e = read_at(file.fd, t.data(), t.size(), offset + 2, text_got);
-  if (e != 0) fail_with_errno(e);
+  if (e != 0) fail_with_errno(e, record_transfer("read", file));
   file.at_end = head_got < 2 || text_got < t.size();
   ++file.next;
   return t;
@@ -104,20 +127,27 @@ Text read_record_text(FileTable& files, FileId f) {
 
 void seek_record(FileTable& files, FileId f, long n) {
   OpenFile& file = transfer_file(files, f, FileKind::record);
-  if (n < 1) fail(err::bad_record_number);
+  if (n < 1) {
+    fail_because(err::bad_record_number,
+                 "go to record " + std::to_string(n) + " of " + file.path,
+                 "records count from 1");
+  }
   file.next = n;
   file.at_end = false;
 }
 
 Text read_block(FileTable& files, FileId f, long n) {
   OpenFile& file = transfer_file(files, f, FileKind::binary);
-  if (n < 0 || n > max_text_length) fail(err::illegal_function_call);
-  ask_fault(files, FileOp::read, file.path);
+  if (n < 0 || n > max_text_length) {
+    fail_because(err::illegal_function_call, block_transfer(file),
+                 "a block of " + std::to_string(n) + " bytes is not possible");
+  }
+  ask_fault(files, FileOp::read, file.path, [&] { return block_transfer(file); });
   Text block(static_cast<std::size_t>(n), '\0');
   std::size_t got = 0;
   const int e =
       read_at(file.fd, block.data(), block.size(), static_cast<off_t>(file.next - 1), got);
-  if (e != 0) fail_with_errno(e);
+  if (e != 0) fail_with_errno(e, block_transfer(file));
   file.next += static_cast<long>(got);
   file.at_end = got < block.size();
   return block;
@@ -125,7 +155,10 @@ Text read_block(FileTable& files, FileId f, long n) {
 
 void seek_byte(FileTable& files, FileId f, long p) {
   OpenFile& file = transfer_file(files, f, FileKind::binary);
-  if (p < 1) fail(err::bad_record_number);
+  if (p < 1) {
+    fail_because(err::bad_record_number, "go to byte " + std::to_string(p) + " of " + file.path,
+                 "bytes count from 1");
+  }
   file.next = p;
   file.at_end = false;
 }
@@ -136,9 +169,12 @@ long byte_position(FileTable& files, FileId f) {
 
 long file_length(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);
-  if (file.kind != FileKind::record && file.kind != FileKind::binary) fail(err::bad_file_mode);
-  ask_fault(files, FileOp::length, file.path);
-  return length_of_file(file.fd);
+  if (file.kind != FileKind::record && file.kind != FileKind::binary) {
+    fail_because(err::bad_file_mode, "take the length of " + file.path,
+                 "the file is open as text");
+  }
+  ask_fault(files, FileOp::length, file.path, [&] { return "take the length of " + file.path; });
+  return length_of_file(file);
 }
 
 }  // namespace kestrin

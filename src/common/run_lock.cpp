@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -12,8 +13,13 @@ namespace kestrin {
 
 LockResult take_run_lock(RunLock& lock, const std::string& path, double wait_seconds) {
   lock.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int refused = errno;
   if (lock.fd < 0) lock.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (lock.fd < 0) return LockResult::unavailable;
+  if (lock.fd < 0) {
+    // The refusal of the creation says more than that of the mere opening.
+    lock.refusal = "open " + path + ": " + std::strerror(errno == ENOENT ? refused : errno);
+    return LockResult::unavailable;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_seconds);
   for (;;) {
     if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return LockResult::taken;
@@ -24,6 +30,7 @@ LockResult take_run_lock(RunLock& lock, const std::string& path, double wait_sec
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  lock.refusal = "lock " + path + ": " + std::strerror(errno);
   release_run_lock(lock);
   return LockResult::unavailable;
 }

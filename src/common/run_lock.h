@@ -11,6 +11,7 @@ enum class LockResult { taken, busy, unavailable };
 
 struct RunLock {
   int fd = -1;
+  std::string refusal;  // when unavailable: what was refused and why
 };
 
 // Waits up to wait_seconds for the lock. busy: another run held it all that

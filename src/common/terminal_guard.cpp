@@ -15,6 +15,7 @@ namespace {
 // Read from signal handlers, so plain values set before they are needed.
 volatile sig_atomic_t guarded_fd = -1;
 volatile sig_atomic_t raw_fd = -1;
+volatile sig_atomic_t child_group = 0;
 struct termios line_mode;
 char restore_bytes[32];
 size_t restore_length = 0;
@@ -44,6 +45,7 @@ void restore_now() {
 extern "C" void restore_and_die(int signal_number) {
   const int saved_errno = errno;
   restore_now();
+  if (child_group > 0) kill(-static_cast<pid_t>(child_group), signal_number);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -90,6 +92,13 @@ void guard_terminal(int fd, std::string_view restore) {
 void release_terminal(int fd) {
   if (guarded_fd == fd) guarded_fd = -1;
 }
+
+void guard_child_group(pid_t group) {
+  install_handlers();
+  child_group = group;
+}
+
+void release_child_group() { child_group = 0; }
 
 void read_one_key(int fd) {
   struct termios mode;

@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "common/error.h"
-#include "common/file_names.h"
 #include "common/open_file.h"
 
 namespace kestrin {
@@ -61,8 +60,20 @@ int peek(OpenFile& file, int& byte) {
   return 0;
 }
 
-// The line's bytes up to the CR that ends it; 0 or the error number. A
-// failure leaves the file where the line began.
+std::string reading_line(const OpenFile& file) {
+  return "read line " + std::to_string(file.input.lines_read + 1) + " of " + file.path;
+}
+
+// What read_line found at the end of the file.
+std::string end_reached(const OpenFile& file) {
+  const long lines = file.input.lines_read;
+  if (lines == 0) return "the file is empty";
+  return "the file ends after line " + std::to_string(lines);
+}
+
+// The line's bytes up to the CR that ends it; 0 or the errno of a refused
+// read, -1 for a line over the text limit. A failure leaves the file where
+// the line began.
 int take_line(OpenFile& file, Text& line) {
   TextInput& in = file.input;
   const off_t start = offset_of(in);
@@ -72,7 +83,7 @@ int take_line(OpenFile& file, Text& line) {
     const int e = peek(file, byte);
     if (e != 0) {
       move_to(in, start);
-      return error_number_of_errno(e);
+      return e;
     }
     if (byte == end_of_file) return 0;
     ++in.pos;
@@ -81,14 +92,14 @@ int take_line(OpenFile& file, Text& line) {
     if (byte == 0) continue;
     if (static_cast<long>(line.size()) == max_text_length) {
       move_to(in, start);
-      return err::illegal_function_call;
+      return -1;
     }
     line.push_back(static_cast<char>(byte));
   }
   const int e = peek(file, byte);
   if (e != 0) {
     move_to(in, start);
-    return error_number_of_errno(e);
+    return e;
   }
   if (byte == line_feed) ++in.pos;
   return 0;
@@ -98,26 +109,39 @@ int take_line(OpenFile& file, Text& line) {
 
 Text read_line(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);
-  if (file.kind == FileKind::text_output) fail(err::input_past_end);
-  if (file.kind != FileKind::text_input) fail(err::bad_file_mode);
-  ask_fault(files, FileOp::read, file.path);
+  if (file.kind == FileKind::text_output) {
+    fail_because(err::input_past_end, "read " + file.path, "the file is open for writing");
+  }
+  if (file.kind != FileKind::text_input) {
+    fail_because(err::bad_file_mode, "read " + file.path, "the file is not open as text");
+  }
+  ask_fault(files, FileOp::read, file.path, [&] { return reading_line(file); });
   int byte = 0;
   const int e = peek(file, byte);
-  if (e != 0) fail_with_errno(e);
-  if (byte == end_of_file) fail(err::input_past_end);
+  if (e != 0) fail_with_errno(e, reading_line(file));
+  if (byte == end_of_file) fail_because(err::input_past_end, reading_line(file), end_reached(file));
   Text line;
-  const int error = take_line(file, line);
-  if (error != 0) fail(error);
+  const int refusal = take_line(file, line);
+  if (refusal < 0) {
+    fail_because(err::illegal_function_call, reading_line(file),
+                 "the line is longer than " + std::to_string(max_text_length) + " bytes");
+  }
+  if (refusal != 0) fail_with_errno(refusal, reading_line(file));
+  ++file.input.lines_read;
   return line;
 }
 
+long lines_read(FileTable& files, FileId f) { return open_file_of(files, f).input.lines_read; }
+
 bool at_end(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);
-  if (file.kind == FileKind::text_output) fail(err::bad_file_mode);
+  if (file.kind == FileKind::text_output) {
+    fail_because(err::bad_file_mode, "read " + file.path, "the file is open for writing");
+  }
   if (file.kind != FileKind::text_input) return file.at_end;
   int byte = 0;
   const int e = peek(file, byte);
-  if (e != 0) fail_with_errno(e);
+  if (e != 0) fail_with_errno(e, reading_line(file));
   return byte == end_of_file;
 }
 

@@ -10,6 +10,9 @@ namespace kestrin {
 
 // The next line; 62 at the end of the file.
 Text read_line(FileTable& files, FileId f);
+// How many lines of the text input file read_line has given, so that a
+// check can name the line it found wrong.
+long lines_read(FileTable& files, FileId f);
 // Text input: no byte left, or the next is 26. Record files and binary
 // access: the last read found fewer bytes than it asked for.
 bool at_end(FileTable& files, FileId f);

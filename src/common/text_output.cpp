@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "common/error.h"
-#include "common/file_names.h"
 
 namespace kestrin {
 
@@ -23,7 +22,7 @@ int flush_text_output(OpenFile& file, const RoomHook& room) {
       const bool cut = ::ftruncate(file.fd, out.committed) == 0;
       static_cast<void>(cut);  // a device cannot be cut; nothing more to undo there
       ::lseek(file.fd, out.committed, SEEK_SET);
-      return error_number_of_errno(e);
+      return e;
     }
     written += static_cast<std::size_t>(n);
   }
@@ -34,16 +33,16 @@ int flush_text_output(OpenFile& file, const RoomHook& room) {
 
 void write_line(FileTable& files, FileId f, const Text& t) {
   OpenFile& file = transfer_file(files, f, FileKind::text_output);
-  ask_fault(files, FileOp::write, file.path);
+  ask_fault(files, FileOp::write, file.path, [&] { return "write " + file.path; });
   TextOutput& out = file.output;
   const std::size_t before = out.pending.size();
   out.pending += t;
   out.pending += "\r\n";
   if (out.pending.size() < text_buffer_size) return;
-  const int error = flush_text_output(file, files.room);
-  if (error != 0) {
+  const int e = flush_text_output(file, files.room);
+  if (e != 0) {
     out.pending.resize(before);
-    fail(error);
+    fail_with_errno(e, "write " + file.path);
   }
 }
 

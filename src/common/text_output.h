@@ -11,9 +11,10 @@ namespace kestrin {
 // The text's bytes unchanged, then CR LF.
 void write_line(FileTable& files, FileId f, const Text& t);
 
-// Writes the pending lines, as far as `room` lets them land; 0, or the error
-// number of the refusal. After a refusal the file is cut back to what had
-// reached the disk before and the lines stay pending.
+// Writes the pending lines, as far as `room` lets them land; 0, or the errno
+// of the refusal (ENOSPC for a disk that fills up). After a refusal the file
+// is cut back to what had reached the disk before and the lines stay
+// pending.
 int flush_text_output(OpenFile& file, const RoomHook& room);
 
 }  // namespace kestrin

@@ -1,5 +1,7 @@
 #include "core/configuration.h"
 
+#include "common/error.h"
+#include "common/file_names.h"
 #include "common/number.h"
 #include "common/record_access.h"
 #include "common/text_input.h"
@@ -36,12 +38,15 @@ bool store_single_value(RunContext& context, Settings& s, const Text& key, const
   return true;
 }
 
-void apply_statement(RunContext& context, Settings& settings, const ListFiles& lists,
-                     const Text& line) {
-  if (length_of(line) < 3 || line[0] != '-') return;
-  const Text key = upper_case(middle_part(line, 2, 2));
-  const Text value = middle_part(line, 4);
-  if (store_single_value(context, settings, key, value)) return;
+void note_key(Settings& settings, const Text& key) {
+  for (const Text& given : settings.keys_given) {
+    if (given == key) return;
+  }
+  settings.keys_given.push_back(key);
+}
+
+bool store_list_value(RunContext& context, Settings& settings, const ListFiles& lists,
+                      const Text& key, const Text& value) {
   if (key == "SC") {
     write_record_text(context.files, lists.screens, join(value, ".scr"));
     count_list_statement(settings, settings.screen_count);
@@ -51,7 +56,46 @@ void apply_statement(RunContext& context, Settings& settings, const ListFiles& l
   } else if (key == "FM") {
     write_record_text(context.files, lists.formats, join(value, ".for"));
     count_list_statement(settings, settings.format_count);
+  } else {
+    return false;
   }
+  return true;
+}
+
+void apply_statement(RunContext& context, Settings& settings, const ListFiles& lists,
+                     const Text& line) {
+  if (length_of(line) < 3 || line[0] != '-') return;
+  const Text key = upper_case(middle_part(line, 2, 2));
+  const Text value = middle_part(line, 4);
+  if (store_single_value(context, settings, key, value) ||
+      store_list_value(context, settings, lists, key, value)) {
+    note_key(settings, key);
+  }
+}
+
+// The line of the configuration that a list file could not take.
+void apply_statement_at(RunContext& context, Settings& settings, const ListFiles& lists,
+                        FileId config, const Text& line) {
+  try {
+    apply_statement(context, settings, lists, line);
+  } catch (RunError& error) {
+    place_cause(error, "line " + std::to_string(lines_read(context.files, config)) + " of " +
+                           path_on_disk(context.config_file_name));
+    throw;
+  }
+}
+
+// How many statements were counted, and the keys that none gave.
+Text count_cause(const RunContext& context, const Settings& settings) {
+  Text missing;
+  for (const char* key : {"MC", "LU", "ND", "UP", "BB", "DT", "LG", "OU", "CF", "SC", "EX", "FM"}) {
+    bool given = false;
+    for (const Text& k : settings.keys_given) given = given || k == key;
+    if (!given) missing += (missing.empty() ? "" : ", ") + Text(key);
+  }
+  return path_on_disk(context.config_file_name) + " holds " +
+         std::to_string(settings.statement_count) + " statements, " +
+         std::to_string(required_statements) + " are needed; not given: " + missing;
 }
 
 void apply_data_file_rule(RunContext& context, const Settings& settings) {
@@ -67,13 +111,15 @@ void read_configuration(RunContext& context, Settings& settings) {
   show_status(context.console, msg::reading_configuration);
   show_file(context.console, context.config_file_name);
   settings.statement_count = 0;
+  settings.keys_given.clear();
   FileTable& files = context.files;
   const FileId config = open_text_input(files, context.config_file_name);
   const ListFiles lists{open_record_file(files, screen_list_file),
                         open_record_file(files, format_list_file),
                         open_record_file(files, exclusion_list_file)};
   while (!at_end(files, config)) {
-    apply_statement(context, settings, lists, read_line(files, config));
+    const Text line = read_line(files, config);
+    apply_statement_at(context, settings, lists, config, line);
   }
   apply_data_file_rule(context, settings);
   close_all(files);
@@ -84,7 +130,8 @@ void check_statement_count(RunContext& context, const Settings& settings) {
   // file check before it left armed (the control file's, or the output trap)
   // has nothing to cover.
   if (settings.statement_count < required_statements) {
-    stop_with_message(context, msg::statement_count, context.config_file_name);
+    stop_with_message(context, msg::statement_count, context.config_file_name,
+                      count_cause(context, settings));
   }
 }
 

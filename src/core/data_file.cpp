@@ -1,5 +1,7 @@
 #include "core/data_file.h"
 
+#include "common/error.h"
+#include "common/file_names.h"
 #include "common/number.h"
 #include "common/record_access.h"
 #include "core/configuration.h"
@@ -36,17 +38,26 @@ Text wrapped_index(const Text& index, int list_count) {
 }
 
 // The record the index points at; an index that rounds below 1 fails.
-Text picked_record(FileTable& files, FileId list, const Text& index) {
-  seek_record(files, list, to_integer(read_number(index)));
-  return read_record_text(files, list);
+// record: the data file's record that holds the index, for the cause.
+Text picked_record(RunContext& context, FileId list, const Text& index, const char* rotation,
+                   int record) {
+  try {
+    seek_record(context.files, list, to_integer(read_number(index)));
+    return read_record_text(context.files, list);
+  } catch (RunError& error) {
+    place_cause(error, std::string("the ") + rotation + " rotation index \"" + index +
+                           "\" of record " + std::to_string(record) + " of " +
+                           path_on_disk(context.data_file_name));
+    throw;
+  }
 }
 
 void pick_files(RunContext& context, const Variables& variables) {
   FileTable& files = context.files;
   const FileId screens = open_record_file(files, screen_list_file);
   const FileId formats = open_record_file(files, format_list_file);
-  context.screen_file_name = picked_record(files, screens, variables.screen_index);
-  context.format_file_name = picked_record(files, formats, variables.format_index);
+  context.screen_file_name = picked_record(context, screens, variables.screen_index, "Screen", 3);
+  context.format_file_name = picked_record(context, formats, variables.format_index, "Format", 4);
   close(files, screens);
   close(files, formats);
 }
@@ -55,6 +66,10 @@ void pick_files(RunContext& context, const Variables& variables) {
 void derive_format_file_name(RunContext& context) {
   if (context.format_file_name != "....for") return;
   const Text& screen = context.screen_file_name;
+  if (length_of(screen) < 4) {
+    fail(err::illegal_function_call, "the Screen file name \"" + screen +
+                                         "\" is too short to name the Format file of FM...");
+  }
   context.format_file_name = join(left_part(screen, length_of(screen) - 4), ".for");
 }
 

@@ -25,6 +25,7 @@ inline constexpr const char* fill_bracket =
     "A '[=' command in the Screen file does not have a closing bracket.";
 inline constexpr const char* no_session = "No user has logged onto your system.";
 inline constexpr const char* no_caller = "No user name available or all users in EX list.";
+inline constexpr const char* not_compiled = "The bulletin was not compiled.";
 
 inline constexpr const char* lock_busy = "Another run of KESTRIN is busy here; gave up waiting.";
 inline constexpr const char* lock_unavailable = "Can't create the lock file.";

@@ -71,4 +71,21 @@ void show_file(Console& c, const Text& file_name) {
   put_report(c, 4, name);
 }
 
+// A long cause is broken at the last blank of a row, so that a word stays
+// whole; a path longer than half a row is cut where the row ends instead.
+void show_cause(Console& c, int row, const Text& cause) {
+  locate(c, row, 1);
+  set_colour(c, light_grey, black);
+  Text rest = cause;
+  while (length_of(rest) > screen_columns) {
+    size_t cut = rest.rfind(' ', screen_columns);
+    if (cut == Text::npos || cut < screen_columns / 2) cut = screen_columns;
+    put_text(c, rest.substr(0, cut));
+    put_line_break(c);
+    rest = rest.substr(rest[cut] == ' ' ? cut + 1 : cut);
+  }
+  put_text(c, rest);
+  put_line_break(c);
+}
+
 }  // namespace kestrin

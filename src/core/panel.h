@@ -1,5 +1,6 @@
 // The status panel in rows 1 to 5 and its two report lines: the status line
-// (row 3) and the file line (row 4, names in capitals).
+// (row 3) and the file line (row 4, names in capitals); and below it the
+// cause of a failure.
 #pragma once
 
 #include "common/console.h"
@@ -11,5 +12,8 @@ namespace kestrin {
 void draw_panel(Console& c);
 void show_status(Console& c, const Text& text);
 void show_file(Console& c, const Text& file_name);
+// Writes the cause from column 1 of the row, light grey on black, as many
+// rows as it takes; the cursor is then at column 1 of the row after it.
+void show_cause(Console& c, int row, const Text& cause);
 
 }  // namespace kestrin

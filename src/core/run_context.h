@@ -38,6 +38,7 @@ struct RunContext {
   FileTable& files;
   Clock clock;
   Text comspec;  // the command interpreter, from COMSPEC
+  double compiler_time_limit = 120;  // seconds the MECCA compiler may run
 
   Trap trap = Trap::none;
   int panel_bottom_row = 6;
@@ -52,6 +53,7 @@ struct RunContext {
   Text format_file_name;
   Text control_file_name;
   FileId format_file = no_file;  // the Format file while the time text holds it open
+  Text format_fallback_cause;    // why the configured Format file gave way to the default
 };
 
 }  // namespace kestrin

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "common/text.h"
 
@@ -15,6 +16,7 @@ struct Settings {
   Text mc, nd, bb, dt, ou, cf;
   float up = 0;
   int statement_count = 0;
+  std::vector<Text> keys_given;  // each key once, as first given, for the count's check
   int screen_count = 0;
   int format_count = 0;
   int exclusion_count = 0;

@@ -1,7 +1,6 @@
 #include "core/traps.h"
 
 #include "common/error.h"
-#include "common/number.h"
 #include "core/messages.h"
 #include "core/panel.h"
 
@@ -11,28 +10,48 @@ namespace {
 
 enum class Handling { went_on, retry };
 
-void show_error_number(Console& console, const RunError& error) {
-  put_text(console, display_form(static_cast<long>(error.number)));
-  put_line_break(console);
+// The first row below the panel and what has been written below it, such
+// as the compiler's output: the cursor's row when it stands there.
+int free_row_below_panel(RunContext& context) {
+  Console& c = context.console;
+  if (c.row < context.panel_bottom_row) return context.panel_bottom_row;
+  if (c.column != 1 || c.pending_wrap) put_line_break(c);
+  return c.row;
+}
+
+// A failure that the run goes on after is written below the panel, never
+// over its frame, and later output goes below it.
+void note_below_panel(RunContext& context, const RunError& error) {
+  show_cause(context.console, free_row_below_panel(context), shown_cause(error));
+  context.panel_bottom_row = context.console.row;
+}
+
+// The configured Format file gave way to the default before this failure.
+Text format_cause(const RunContext& context, const RunError& error) {
+  const Text cause = shown_cause(error);
+  const Text& first = context.format_fallback_cause;
+  if (first.empty() || first == cause) return cause;
+  return first + "; then " + cause;
 }
 
 // The one place where a failure becomes what the armed trap does.
 Handling handle_failure(RunContext& context, const RunError& error) {
+  const Text cause = shown_cause(error);
   switch (context.trap) {
     case Trap::config:
-      stop_with_message(context, msg::config_missing, context.config_file_name);
+      stop_with_message(context, msg::config_missing, context.config_file_name, cause);
     case Trap::data_file:
-      stop_with_message(context, msg::bad_data_file, context.data_file_name);
+      stop_with_message(context, msg::bad_data_file, context.data_file_name, cause);
     case Trap::log:
-      stop_with_message(context, msg::log_missing, context.log_file_name);
+      stop_with_message(context, msg::log_missing, context.log_file_name, cause);
     case Trap::screen:
-      stop_with_message(context, msg::screen_missing, context.screen_file_name);
+      stop_with_message(context, msg::screen_missing, context.screen_file_name, cause);
     case Trap::last_user:
-      stop_with_message(context, msg::last_user_unreadable, context.last_user_file_name);
+      stop_with_message(context, msg::last_user_unreadable, context.last_user_file_name, cause);
     case Trap::output:
-      stop_with_message(context, msg::cannot_create_output, context.output_file_name);
+      stop_with_message(context, msg::cannot_create_output, context.output_file_name, cause);
     case Trap::screen_lines:
-      stop_with_message(context, msg::screen_lines, context.screen_file_name);
+      stop_with_message(context, msg::screen_lines, context.screen_file_name, cause);
     case Trap::reset_step:
       close_all(context.files);
       return Handling::went_on;
@@ -45,23 +64,26 @@ Handling handle_failure(RunContext& context, const RunError& error) {
       // Only a bulletin that is not there starts afresh: going on after any
       // other failure would empty a bulletin that holds the day's callers.
       if (error.number != err::file_not_found) {
-        stop_with_message(context, msg::cannot_create_output, context.output_file_name);
+        stop_with_message(context, msg::cannot_create_output, context.output_file_name, cause);
       }
       return Handling::went_on;
     case Trap::new_day:
-      show_error_number(context.console, error);
+      note_below_panel(context, error);
       return Handling::went_on;
     case Trap::new_day_rewrite:
-      // The rewrite is not tried again: a second failure would repeat forever.
-      show_error_number(context.console, error);
+      // The rewrite is not tried again: a second failure would repeat
+      // forever. Its cause alone tells the stop.
       close_all(context.files);
+      tell_cause(context, "", "", cause, Outcome::failed);
       end_run(Outcome::failed);
     case Trap::format:
       close(context.files, context.format_file);
       context.format_file = no_file;
       if (context.format_file_name == "kestrin.for") {
-        stop_with_message(context, msg::bad_format_file, context.format_file_name);
+        stop_with_message(context, msg::bad_format_file, context.format_file_name,
+                          format_cause(context, error));
       }
+      context.format_fallback_cause = cause;
       context.format_file_name = "kestrin.for";
       return Handling::retry;
     case Trap::none:
@@ -89,14 +111,34 @@ bool guarded(RunContext& context, const std::function<void()>& unit) {
 
 void end_run(Outcome outcome) { throw RunEnd{outcome}; }
 
+void tell_cause(RunContext& context, const Text& message, const Text& file_name,
+                const Text& cause, Outcome outcome) {
+  Console& console = context.console;
+  const int row = free_row_below_panel(context);
+  show_cause(console, row, cause);
+  if (outcome != Outcome::failed) return;
+  Text subject = message;
+  if (!file_name.empty()) subject += (subject.empty() ? "" : " ") + upper_case(file_name);
+  report_line(console, "kestrin: " + (subject.empty() ? cause : subject + ": " + cause));
+}
+
 void stop_with_message(RunContext& context, const Text& message, const Text& file_name,
-                       CursorAfterStop cursor, Outcome outcome) {
-  show_status(context.console, message);
-  show_file(context.console, file_name);
+                       const Text& cause, CursorAfterStop cursor, Outcome outcome) {
+  // Taken before the panel's lines move the cursor.
+  const int cause_row = free_row_below_panel(context);
+  Console& console = context.console;
+  show_status(console, message);
+  show_file(console, file_name);
+  const int file_line_row = console.row, file_line_column = console.column;
   close_all(context.files);
+  locate(console, cause_row, 1);
+  tell_cause(context, message, file_name, cause, outcome);
+  // The panel's places: the end of the program puts the shell's prompt
+  // below the last row written all the same.
   const int row = context.panel_bottom_row;
-  if (cursor == CursorAfterStop::row6_column11) locate(context.console, row, 11);
-  if (cursor == CursorAfterStop::row6_column1) locate(context.console, row, 1);
+  if (cursor == CursorAfterStop::row6_column11) locate(console, row, 11);
+  if (cursor == CursorAfterStop::row6_column1) locate(console, row, 1);
+  if (cursor == CursorAfterStop::not_moved) locate(console, file_line_row, file_line_column);
   end_run(outcome);
 }
 

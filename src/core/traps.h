@@ -36,13 +36,24 @@ void arm(RunContext& context, Trap trap);
 // bulletin). Stops do not return.
 bool guarded(RunContext& context, const std::function<void()>& unit);
 
-enum class CursorAfterStop { row6_column11, row6_column1, not_moved };
+// Where a stop leaves the cursor: the places of the panel's stops (row 6 is
+// panel_bottom_row; not_moved is where the file line left it), or below
+// the cause.
+enum class CursorAfterStop { row6_column11, row6_column1, not_moved, below_cause };
 
-// Status line, file line (in capitals), all files closed, the cursor left
-// as asked, and the run ended with the outcome.
+// Status line, file line (in capitals), all files closed, the cause below
+// the panel (tell_cause), the cursor left as asked, and the run ended with
+// the outcome. The cause is what failed and why, or what a check found.
 [[noreturn]] void stop_with_message(RunContext& context, const Text& message, const Text& file_name,
+                                    const Text& cause,
                                     CursorAfterStop cursor = CursorAfterStop::row6_column11,
                                     Outcome outcome = Outcome::failed);
+// Writes the cause of an end below the panel, after whatever is written
+// there already; for a failure also as one line "kestrin: MESSAGE FILE:
+// CAUSE" on standard error (report_line), an empty message or file name left
+// out.
+void tell_cause(RunContext& context, const Text& message, const Text& file_name,
+                const Text& cause, Outcome outcome);
 [[noreturn]] void end_run(Outcome outcome);
 
 }  // namespace kestrin

@@ -66,7 +66,8 @@ struct FaultCase {
   Bulletin bulletin = Bulletin::old;
   Data data = Data::unchanged;
   std::optional<BoardState> rebuilt_from = {};  // the run without the fault; default `state`
-  const char* row5 = nullptr;                   // the start of row 5: a number shown there
+  const char* row6 = nullptr;                   // row 6: a note shown there
+  const char* cause = nullptr;                  // below the panel: what a check found
   void (*also)(const ScratchDir&) = nullptr;    // further checks of the installation
 };
 
@@ -137,7 +138,8 @@ const FaultCase cases[] = {
     {.name = "TooFewStatements",
      .change = two_statements_fewer,
      .message = msg::statement_count,
-     .file_line = "KESTRIN.CFG"},
+     .file_line = "KESTRIN.CFG",
+     .cause = "kestrin.cfg holds 10 statements, 11 are needed; not given: ND, EX"},
 
     // The data file and the day's pick.
     {.name = "DataFileCannotBeOpened",
@@ -232,7 +234,8 @@ const FaultCase cases[] = {
      .change = control_file_vetoes,
      .message = msg::vetoed,
      .file_line = "KESTRIN.CTL",
-     .status = 0},
+     .status = 0,
+     .cause = "line 2 of kestrin.ctl is \"1\": this caller is not to be listed"},
     {.name = "ControlFileCannotBeReadAndTheRunGoesOn",
      .fault = {FileOp::read, "kestrin.ctl", 1, io},
      .change = control_file_with_speed,
@@ -277,21 +280,21 @@ const FaultCase cases[] = {
      .fault = {FileOp::remove, "callers.bbs", 1, access},
      .message = completed,
      .file_line = "CALLERS.MEC",
-     .cursor = {},
+     .cursor = {8, 1},  // the compiler's line below the note
      .status = 0,
      .bulletin = Bulletin::rebuilt,
      .data = Data::rebuilt,
-     .row5 = " 75 "},
-    // Not tried again: the number alone tells the stop, the status line still
-    // shows the reading of the configuration.
+     .row6 = "delete callers.bbs: Path/File access error (error 75)"},
+    // Not tried again: the number and its cause alone tell the stop, the
+    // status line still shows the reading of the configuration.
     {.name = "NewDayRewriteRefusedShowsItsNumberAndStops",
      .state = BoardState::new_day,
      .fault = {FileOp::write, "kestrin.dat", 1, full},
      .message = msg::reading_configuration,
      .file_line = "KESTRIN.CFG",
-     .cursor = {6, 1},
+     .cursor = {7, 1},
      .bulletin = Bulletin::absent,
-     .row5 = " 61 "},
+     .row6 = "write record 1 of kestrin.dat: Disk full (error 61)"},
 
     // The Format file.
     {.name = "FormatFileFallsBackToTheDefault",
@@ -340,14 +343,16 @@ const FaultCase cases[] = {
      .message = msg::no_session,
      .file_line = "MAX.LOG",
      .cursor = {5, 1},
-     .status = 0},
+     .status = 0,
+     .cause = "max.log holds no session start (\" MAX  Begin, \")"},
     {.name = "CallerExcluded",
      .change = sysop_last,
      .message = msg::no_caller,
      .file_line = "MAX.LOG",
      .cursor = {6, 1},
      .status = 0,
-     .data = Data::sound},
+     .data = Data::sound,
+     .cause = "the last user file names \"Sysop\", whom an EX statement excludes"},
 
     // The rebuild.
     {.name = "ScreenHeadCannotBeRead",
@@ -365,25 +370,29 @@ const FaultCase cases[] = {
      .message = msg::screen_head,
      .file_line = "DAY.SCR",
      .cursor = {6, 1},
-     .data = Data::sound},
+     .data = Data::sound,
+     .cause = "lines 2 to 4 of day.scr give 0 header, 1 entry and 1 footer lines; none may be 0"},
     {.name = "PrefixWithoutClosingBracket",
      .change = prefix_unclosed,
      .message = msg::prefix_bracket,
      .file_line = "DAY.SCR",
      .cursor = {5, 1},
-     .data = Data::sound},
+     .data = Data::sound,
+     .cause = "line 7 of day.scr: the \"[-\" has no \"-]\" after the field [NME10013]"},
     {.name = "SuffixWithoutClosingBracket",
      .change = suffix_unclosed,
      .message = msg::suffix_bracket,
      .file_line = "DAY.SCR",
      .cursor = {5, 1},
-     .data = Data::sound},
+     .data = Data::sound,
+     .cause = "line 7 of day.scr: the \"[+\" has no \"+]\" after the field [NME10013]"},
     {.name = "FillWithoutClosingBracket",
      .change = fill_unclosed,
      .message = msg::fill_bracket,
      .file_line = "DAY.SCR",
      .cursor = {5, 1},
-     .data = Data::sound},
+     .data = Data::sound,
+     .cause = "line 7 of day.scr: the \"[=\" has no \"=]\" after the field [NME10013]"},
     {.name = "NewBulletinCannotBeCreated",
      .fault = {FileOp::open, "callers2.mec", 1, refused},
      .message = msg::cannot_create_output,
@@ -487,8 +496,20 @@ TEST_P(FaultPaths, EndsWithItsMessageAndLeavesTheBulletinAndTheDataFileWhole) {
   const Cursor cursor{t.console.row, t.console.column};
   EXPECT_EQ(cursor, c.cursor == Cursor{} ? reference.cursor : c.cursor)
       << "cursor at row " << cursor.row << ", column " << cursor.column;
-  if (c.row5 != nullptr) {
-    EXPECT_EQ(row_text(t.console, 5).substr(0, 4), c.row5);
+  if (c.row6 != nullptr) {
+    EXPECT_EQ(row_text(t.console, 6), c.row6);
+  }
+  // Every stop tells its cause below the panel.
+  const bool stopped = c.message != completed && c.message != std::string(msg::all_reset);
+  if (stopped && c.row6 == nullptr) {
+    std::string cause;
+    for (int row = 6; row <= screen_rows && !row_text(t.console, row).empty(); ++row) {
+      cause += (cause.empty() ? "" : " ") + row_text(t.console, row);
+    }
+    EXPECT_FALSE(cause.empty()) << "no cause below the panel";
+    if (c.cause != nullptr) {
+      EXPECT_EQ(cause, c.cause);
+    }
   }
 
   const std::optional<std::string> bulletin = bulletin_in(t.dir);
@@ -541,6 +562,7 @@ TEST(RunLockEnds, LockHeldByAnotherRunStopsAfterTheWait) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(testing::status_line(t.console), msg::lock_busy);
   EXPECT_EQ(testing::file_line(t.console), "KESTRIN.LCK");
+  EXPECT_EQ(row_text(t.console, 6), "another run has held kestrin.lck locked for 0.1 seconds");
   EXPECT_EQ(t.console.row, 6);
   EXPECT_EQ(t.console.column, 11);
   EXPECT_EQ(t.dir.read("callers.mec"), old_bulletin);
@@ -557,6 +579,7 @@ TEST(RunLockEnds, LockFileThatCannotBeMadeStopsTheRun) {
   EXPECT_EQ(testing::run_board(t), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::lock_unavailable);
   EXPECT_EQ(testing::file_line(t.console), "KESTRIN.LCK");
+  EXPECT_EQ(row_text(t.console, 6), "open kestrin.lck: No such file or directory");
   EXPECT_EQ(t.console.row, 6);
   EXPECT_EQ(t.console.column, 11);
   EXPECT_EQ(t.dir.read("callers.mec"), old_bulletin);

@@ -56,9 +56,10 @@ TEST(Program, MissingConfigurationFileIsNamedInCapitals) {
       run_program_binary(ProgramRun{dir.path(), {"-reset", "c:\\bbs\\my.cfg"}, {"LC_ALL=C"}, ""});
   EXPECT_EQ(result.status, 1);
   const auto lines = lines_of(result.transcript);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(panel_text(lines[2]), "Can't find configuration file.");
   EXPECT_EQ(panel_text(lines[3]), "C:\\BBS\\MY.CFG");
+  EXPECT_EQ(lines[5], "open /BBS/MY.CFG: the directory /BBS does not exist (error 76)");
 }
 
 TEST(Program, AFileNameTooLongForTheFileLineKeepsItsEnd) {
@@ -67,7 +68,7 @@ TEST(Program, AFileNameTooLongForTheFileLineKeepsItsEnd) {
   const auto result = run_program_binary(ProgramRun{dir.path(), {name}, {"LC_ALL=C"}, ""});
   EXPECT_EQ(result.status, 1);
   const auto lines = lines_of(result.transcript);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 7u);  // the cause takes two rows
   EXPECT_EQ(panel_text(lines[2]), "Can't find configuration file.");
   // 66 characters of its end fill the line with the three dots.
   EXPECT_EQ(panel_text(lines[3]), "..." + std::string(43, 'D') + "/BOARD/KESTRIN-NODE.CFG");

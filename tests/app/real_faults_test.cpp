@@ -109,6 +109,7 @@ struct RealFault {
   Left bulletin;
   Left data;
   void (*also)(const ScratchDir&) = nullptr;
+  const char* cause = nullptr;  // below the panel, when the run stops
 };
 
 // gtest names a case by this, not by its bytes.
@@ -158,22 +159,40 @@ void directory_for_new_bulletin(const ScratchDir& dir) { directory_for(dir, "cal
 const RealFault real_faults[] = {
     // Reading the configuration fills the list files: the first file made.
     {"ReadOnlyDirectory", read_only_directory, msg::config_missing, "KESTRIN.CFG", Left::old,
-     Left::old},
+     Left::old, nullptr, "open scr.(x): Permission denied (error 75)"},
     {"ReadOnlyDirectoryWithoutLockFile", read_only_directory_without_lock, msg::lock_unavailable,
-     "KESTRIN.LCK", Left::old, Left::old},
-    // Read as ever; the first write is the save of the call.
-    {"ReadOnlyDataFile", read_only_data_file, msg::log_missing, "MAX.LOG", Left::old, Left::old},
+     "KESTRIN.LCK", Left::old, Left::old, nullptr, "open kestrin.lck: Permission denied"},
+    // Read as ever; the first write is the save of the call, under the log's
+    // trap: the cause names the data file.
+    {"ReadOnlyDataFile", read_only_data_file, msg::log_missing, "MAX.LOG", Left::old, Left::old,
+     nullptr, "write record 1 of kestrin.dat: Permission denied (error 75)"},
     // Read as ever, and replaced whole, as the directory allows.
     {"ReadOnlyBulletin", read_only_bulletin, nullptr, "CALLERS.MEC", Left::rebuilt, Left::rebuilt},
     {"ReadOnlyLogAndLastUserFile", read_only_maximus_files, nullptr, "CALLERS.MEC", Left::rebuilt,
      Left::rebuilt, maximus_files_unchanged},
     {"DirectoryNamedLikeTheBulletin", directory_for_bulletin, msg::cannot_create_output,
-     "CALLERS.MEC", Left::directory, Left::old},
+     "CALLERS.MEC", Left::directory, Left::old, nullptr,
+     "open callers.mec: Is a directory (error 75)"},
     {"DirectoryNamedLikeTheDataFile", directory_for_data_file, msg::bad_data_file, "KESTRIN.DAT",
-     Left::old, Left::directory},
+     Left::old, Left::directory, nullptr, "open kestrin.dat: Is a directory (error 75)"},
     {"DirectoryNamedLikeTheNewBulletin", directory_for_new_bulletin, msg::cannot_create_output,
-     "CALLERS.MEC", Left::old, Left::rebuilt},
+     "CALLERS.MEC", Left::old, Left::rebuilt, nullptr,
+     "open callers2.mec for writing: Is a directory (error 75)"},
 };
+
+// The rows of the final screen below the panel, joined: a cause too long for
+// a row goes on in the next.
+std::string below_panel(const std::string& transcript) {
+  std::string joined;
+  size_t start = 0;
+  for (int row = 1; start < transcript.size(); ++row) {
+    const size_t lf = transcript.find('\n', start);
+    if (lf == std::string::npos) break;
+    if (row > 5) joined += (joined.empty() ? "" : " ") + transcript.substr(start, lf - start);
+    start = lf + 1;
+  }
+  return joined;
+}
 
 void expect_left(const ScratchDir& dir, const char* name, Left left, const std::string& old,
                  const std::string& rebuilt) {
@@ -212,6 +231,7 @@ TEST_P(RealFaults, EndWithTheirMessageAndLeaveTheBulletinAndTheDataFileSound) {
   } else {
     EXPECT_EQ(result.status, 1) << result.transcript;
     EXPECT_EQ(panel_text(result.transcript, 3), c.message);
+    EXPECT_EQ(below_panel(result.transcript), c.cause);
   }
   EXPECT_EQ(panel_text(result.transcript, 4), c.file_line);
   expect_left(dir, "callers.mec", c.bulletin, old.bulletin, rebuilt.bulletin);
@@ -224,6 +244,34 @@ TEST_P(RealFaults, EndWithTheirMessageAndLeaveTheBulletinAndTheDataFileSound) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, RealFaults, ::testing::ValuesIn(real_faults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The bulletin in a directory of its own that the run may not write: the
+// cause names the bulletin as found there, whatever the sentence.
+TEST(RealFaultsOfTheBulletin, ADirectoryThatMayNotBeWrittenNamesTheBulletinThere) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(prepare(dir));
+  fs::create_directory(dir.file("misc"));
+  for (const char* name : {"callers.mec", "callers.bbs"}) {
+    fs::rename(dir.file(name), dir.file(std::string("misc/") + name));
+  }
+  std::string config = dir.read("kestrin.cfg");
+  config.replace(config.find("-OUcallers"), 10, "-OUMISC\\callers");
+  dir.write("kestrin.cfg", config);
+  const std::string old = dir.read("misc/callers.mec");
+  ASSERT_NO_FATAL_FAILURE(give_to_nobody(dir));
+  fs::permissions(dir.file("misc"), fs::perms(0555));
+  ProgramResult result;
+  const bool ran = run_as_nobody(dir, result);
+  fs::permissions(dir.file("misc"), fs::perms::owner_all, fs::perm_options::add);
+  if (!ran) GTEST_SKIP() << "the program cannot be run as user nobody here";
+  EXPECT_EQ(result.status, 1) << result.transcript;
+  const std::string cause = below_panel(result.transcript);
+  EXPECT_NE(cause.find("misc/callers.mec"), std::string::npos) << cause;
+  const std::string refused = ": Permission denied (error 75)";
+  ASSERT_GE(cause.size(), refused.size());
+  EXPECT_EQ(cause.substr(cause.size() - refused.size()), refused) << cause;
+  EXPECT_EQ(dir.read("misc/callers.mec"), old);
+}
 
 // A disk of 64 KiB of its own, mounted over a directory while it lives.
 class SmallDisk {
@@ -268,16 +316,20 @@ struct FullDisk {
   const char* message;
   const char* file_line;
   Left data;
+  const char* cause;
 };
 
 void PrintTo(const FullDisk& c, std::ostream* out) { *out << c.name; }
 
 const FullDisk full_disks[] = {
     // Not a block for the first list file.
-    {"FullFromTheStart", 0, msg::config_missing, "KESTRIN.CFG", Left::old},
+    {"FullFromTheStart", 0, msg::config_missing, "KESTRIN.CFG", Left::old,
+     "line 11 of kestrin.cfg: write record 1 of scr.(x): No space left on device (error 61)"},
     // Room for the three list files, none for the new bulletin, whose
-    // lines reach the disk when it is closed at the end.
-    {"FullWhenTheNewBulletinIsWritten", 3, msg::screen_lines, "DAY.SCR", Left::rebuilt},
+    // lines reach the disk when it is closed at the end: the sentence is
+    // the Screen file's, the cause the new bulletin's.
+    {"FullWhenTheNewBulletinIsWritten", 3, msg::screen_lines, "DAY.SCR", Left::rebuilt,
+     "write callers2.mec: No space left on device (error 61)"},
 };
 
 class DiskFull : public ::testing::TestWithParam<FullDisk> {};
@@ -299,6 +351,7 @@ TEST_P(DiskFull, EndsWithItsMessageAndTheNextRunCompletesOnceThereIsRoom) {
   EXPECT_EQ(result.status, 1) << result.transcript;
   EXPECT_EQ(panel_text(result.transcript, 3), c.message);
   EXPECT_EQ(panel_text(result.transcript, 4), c.file_line);
+  EXPECT_EQ(below_panel(result.transcript), c.cause);
   EXPECT_EQ(read_file(place + "/callers.mec"), old.bulletin);
   const std::string data = read_file(place + "/kestrin.dat");
   EXPECT_EQ(testing::data_file_problem(data), "");

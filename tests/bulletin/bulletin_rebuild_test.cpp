@@ -52,15 +52,16 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 // A run at the rebuild: the log scan done, a Screen file of 3 header lines,
 // an entry of 2 lines and 1 footer line, the list files in place and a
-// compiler that does nothing.
+// compiler that only compiles.
 class RebuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kestrin::Run& run = t.run;
     run.context.screen_file_name = "day.scr";
     run.context.output_file_name = "bull.mec";
+    run.context.compiled_file_name = "bull.bbs";
     run.context.control_file_name = "ctl.txt";
-    run.settings.mc = "true";
+    run.settings.mc = testing::write_stand_in_compiler(t.dir);
     run.call.caller_name = "Smith";
     run.call.speed = "14400";
     for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/traps.h"
+#include "support/processes.h"
 #include "support/run_end.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
@@ -31,9 +34,10 @@ class FinishTest : public ::testing::Test {
   void SetUp() override {
     kestrin::Run& run = t.run;
     run.context.output_file_name = "bull.mec";
+    run.context.compiled_file_name = "bull.bbs";
     run.context.screen_file_name = "day.scr";
     run.context.control_file_name = "ctl.txt";
-    run.settings.mc = "true";
+    run.settings.mc = testing::write_stand_in_compiler(t.dir);
     run.start_time = 65550;  // 18:12:30
     t.now = {1994, 3, 14, 18, 12, 32, 53};
     t.dir.write("bull.mec", "old\r\n");
@@ -46,12 +50,13 @@ class FinishTest : public ::testing::Test {
   }
 
   // A command interpreter that records what it was given and what the
-  // bulletin held when it ran, and prints two lines.
+  // bulletin held when it ran, compiles it and prints two lines.
   void use_recording_interpreter() {
     t.dir.write("fakecom",
                 "#!/bin/sh\n"
                 "printf '[%s]' \"$@\" > given.txt\n"
                 "cat bull.mec > seen.mec\n"
+                "cp bull.mec bull.bbs\n"
                 "printf 'MECCA stand-in\\nwrote it\\n'\n");
     std::filesystem::permissions(t.dir.file("fakecom"), std::filesystem::perms::owner_all);
     t.context.comspec = t.dir.file("fakecom");
@@ -149,6 +154,104 @@ TEST_F(FinishTest, ArmsTheScreenLinesTrapWhateverTheRebuildLeftArmed) {
     EXPECT_EQ(finish(), 1);
     EXPECT_EQ(testing::status_line(t.console), msg::screen_lines);
     EXPECT_EQ(t.dir.read("bull.mec"), "old\r\n");
+  }
+}
+
+// Every way a compiler can leave callers without the new bulletin ends the
+// run with its own sentence, the .bbs on the file line and the cause below
+// the compiler's output; the bulletin source stays replaced, so the next
+// run compiles it again.
+TEST_F(FinishTest, ACompilerThatDidNotCompileStopsTheRunWithItsCause) {
+  const struct {
+    const char* what;
+    const char* mc;
+    bool old_compiled;  // a bull.bbs of an earlier run is there
+    const char* cause;
+  } cases[] = {
+      {"missing", "no-such-mecca", false,
+       "/bin/sh could not run \"no-such-mecca bull.mec\" (status 127)"},
+      {"not executable", "./bull.mec", false,
+       "/bin/sh could not run \"./bull.mec bull.mec\" (status 126)"},
+      {"failing", "sh -c 'exit 3'", false, "\"sh -c 'exit 3' bull.mec\" ended with status 3"},
+      {"killed", "exec sh -c 'kill -TERM $$'", false,
+       "\"exec sh -c 'kill -TERM $$' bull.mec\" was ended by signal 15 (Terminated)"},
+      {"writing nothing", "true", false, "\"true bull.mec\" wrote no bull.bbs"},
+      {"leaving the old one", "true", true,
+       "bull.bbs is unchanged since before \"true bull.mec\" ran"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    t.console = Console{};
+    if (c.old_compiled) t.dir.write("bull.bbs", "yesterday");
+    t.run.settings.mc = c.mc;
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(testing::status_line(t.console), msg::not_compiled);
+    EXPECT_EQ(testing::file_line(t.console), "BULL.BBS");
+    const int cause_row = t.console.row - 1;
+    EXPECT_EQ(row_text(t.console, cause_row), c.cause);
+    EXPECT_EQ(t.console.column, 1);
+    EXPECT_EQ(t.dir.read("bull.mec"), "new\r\n");
+    EXPECT_FALSE(t.dir.exists(new_bulletin_file));
+  }
+}
+
+TEST_F(FinishTest, TheCompilersOwnWordsStayAboveTheCause) {
+  t.run.settings.mc = "no-such-mecca";
+  EXPECT_EQ(finish(), 1);
+  EXPECT_NE(row_text(t.console, 6).find("no-such-mecca: not found"), std::string::npos)
+      << row_text(t.console, 6);
+  EXPECT_EQ(row_text(t.console, 7),
+            "/bin/sh could not run \"no-such-mecca bull.mec\" (status 127)");
+  EXPECT_EQ(t.console.row, 8);
+}
+
+// A compiler that never ends would hold the lock, and so every node, for
+// ever: past the limit it is ended with all it started.
+TEST_F(FinishTest, ACompilerPastTheTimeLimitIsEndedWithItsProcessGroup) {
+  t.dir.write("stall.sh", "sleep 30 &\necho $! > late.pid\nsleep 30\n");
+  t.run.settings.mc = "sh stall.sh";
+  t.context.compiler_time_limit = 0.5;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(finish(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(testing::status_line(t.console), msg::not_compiled);
+  EXPECT_EQ(row_text(t.console, 6),
+            "\"sh stall.sh bull.mec\" had not ended after 0.5 seconds and was ended with its");
+  EXPECT_EQ(row_text(t.console, 7), "process group");
+  const pid_t background = std::stoi(t.dir.read("late.pid"));
+  EXPECT_TRUE(testing::process_ended(background)) << "the compiler's own child was left running";
+}
+
+// The bulletin's name as a POSIX shell is to get it: the file as found on
+// disk, one word, whichever way the OU statement writes it.
+TEST_F(FinishTest, AShellGetsTheBulletinsNameAsFoundOnDiskAsOneWord) {
+  for (const char* d : {"misc", "dos", "news letters"}) {
+    std::filesystem::create_directories(t.dir.file(d));
+  }
+  std::string absolute = "C:" + t.dir.file("DOS\\Callers");
+  for (char& c : absolute) c = c == '/' ? '\\' : c;
+  const struct {
+    std::string ou;
+    std::string given;  // what the compiler's $1 is
+  } cases[] = {
+      {"misc\\callers", "misc/callers.mec"},
+      {absolute, t.dir.file("dos/Callers.mec")},
+      {"news letters\\callers", "news letters/callers.mec"},
+      {"MISC/callers", "misc/callers.mec"},
+      {"it's", "it's.mec"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ou);
+    SetUp();
+    t.dir.write("compile.sh", "printf %s \"$1\" > given.txt\n" + t.dir.read("compile.sh"));
+    t.context.output_file_name = c.ou + ".mec";
+    t.context.compiled_file_name = c.ou + ".bbs";
+    EXPECT_EQ(finish(), 0) << row_text(t.console, t.console.row - 1);
+    EXPECT_EQ(t.dir.read("given.txt"), c.given);
+    const std::string bbs = c.given.substr(0, c.given.size() - 4) + ".bbs";
+    std::ifstream compiled(bbs, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(compiled), {}), "new\r\n");
   }
 }
 

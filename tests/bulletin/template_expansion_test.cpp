@@ -156,6 +156,21 @@ TEST(TemplateLine, FailsOnAFieldCutShortOrANegativeWidth) {
   }
 }
 
+TEST(TemplateLine, AFailureNamesTheField) {
+  const std::pair<Text, std::string> cases[] = {
+      {"ab[NME1000", "the field [NME1000 is cut short by the end of the line"},
+      {"[NME101-1]x", "the field [NME101-1] has a negative width"},
+  };
+  for (const auto& [line, cause] : cases) {
+    try {
+      expand_template_line(line, values_with({}));
+      ADD_FAILURE() << line << " expanded";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.cause, cause);
+    }
+  }
+}
+
 TEST(TokenValues, MakesTheValueTexts) {
   testing::TestRun t;
   kestrin::Run& run = t.run;

@@ -201,6 +201,26 @@ TEST_F(SessionStatistics, EveryCutThatCannotBeMadeIsAFailure) {
   }
 }
 
+// The sysop reads which line it was and what it lacks.
+TEST_F(SessionStatistics, ACutThatCannotBeMadeNamesTheLineAndWhatItLacks) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Caller at 123", "is too short to hold a speed"},
+      {"Sample Caller calling (U#=", "is too short to hold a user number"},
+      {"Sample Caller off-line. Calls=57", "has no \", \" after \". Calls=\""},
+      {"Sample Caller off-line. Calls=57, Len=14", "has no \",\" after \", Len=\""},
+      {"CPS: 1388 (162304 bytes", "has no \" bytes)\" after \" (\""},
+  };
+  for (const auto& [text, lack] : cases) {
+    const std::string line = log_line('+', "18:12:20", text);
+    try {
+      examine(line);
+      ADD_FAILURE() << text << " was read";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.cause, "the log line \"" + line + "\" " + lack);
+    }
+  }
+}
+
 TEST_F(SessionStatistics, MessageLinesCountOncePerLine) {
   struct Case {
     const char* text;

@@ -604,5 +604,49 @@ TEST(ConsoleFor, DrawsOnATerminalUnlessItIsDumbAndColoursUnlessNoColor) {
   }
 }
 
+// A failure's line goes to standard error unless that is the terminal the
+// console shows, where the sysop reads the cause below the panel already.
+TEST(ConsoleFor, ReportsOnStandardErrorUnlessItIsTheTerminalShown) {
+  PtySlave pty, other;
+  ASSERT_GE(pty.slave, 0);
+  ASSERT_GE(other.slave, 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const int same_terminal = dup(pty.slave);
+  const struct {
+    const char* what;
+    int out, err;
+    const char* term;
+    bool reports;
+  } cases[] = {
+      {"the terminal drawn on", pty.slave, same_terminal, "xterm", false},
+      {"a dumb terminal showing the record", pty.slave, same_terminal, "dumb", false},
+      {"a file beside a terminal", pty.slave, pipe_ends[1], "xterm", true},
+      {"another terminal", pty.slave, other.slave, "xterm", true},
+      {"beside a record", pipe_ends[1], pipe_ends[1], "xterm", true},
+  };
+  for (const auto& k : cases) {
+    const Console c = console_for(k.out, pty.slave, environment_of({{"TERM", k.term}}), k.err);
+    EXPECT_EQ(c.error_fd, k.reports ? k.err : -1) << k.what;
+  }
+  close(same_terminal);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+}
+
+TEST(ReportLine, OneLineWithControlBytesShownAsQuestionMarks) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  Console c;
+  c.error_fd = ends[1];
+  report_line(c, "kestrin: open bad\nname\x1b[2J\xc3\xa9.cfg: gone");
+  close(ends[1]);
+  char buffer[256];
+  const ssize_t n = read(ends[0], buffer, sizeof buffer);
+  close(ends[0]);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0),
+            "kestrin: open bad?name?[2J\xc3\xa9.cfg: gone\n");
+}
+
 }  // namespace
 }  // namespace kestrin

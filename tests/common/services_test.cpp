@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/command_interpreter.h"
 #include "common/error.h"
 #include "common/unhandled_error_report.h"
+#include "support/processes.h"
 #include "support/test_run.h"
 
 namespace kestrin {
@@ -117,13 +122,80 @@ TEST_F(CommandRun, FailingCommandDoesNotFail) {
   EXPECT_EQ(row_text(console, 6), "before");
 }
 
-TEST_F(CommandRun, CommandsOver124CharactersFailWith5AndRunNothing) {
-  for (const size_t length : {124u, 125u}) {
-    const std::string marker = dir.file("ran" + std::to_string(length));
-    std::string command = "touch " + marker;
-    command.resize(length, ' ');
-    EXPECT_EQ(failure_of("", command), length == 124 ? 0 : err::illegal_function_call);
-    EXPECT_EQ(dir.exists("ran" + std::to_string(length)), length == 124);
+bool same_end(const CommandEnd& a, const CommandEnd& b) {
+  return a.how == b.how && a.code == b.code;
+}
+
+// How the command ended is told, not judged: that is the caller's.
+TEST_F(CommandRun, TellsHowTheCommandEndedAndEndsItsGroupPastTheLimit) {
+  using How = CommandEnd::How;
+  const struct {
+    const char* command;
+    CommandEnd end;
+  } cases[] = {
+      {"true", {How::exited, 0}},
+      {"exit 3", {How::exited, 3}},
+      {"no-such-command", {How::exited, 127}},
+      {"kill -KILL $$", {How::signalled, SIGKILL}},
+      {"sleep 30 & sleep 30", {How::timed_out, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto started = std::chrono::steady_clock::now();
+    const CommandEnd end = run_command_line(console, "", c.command, 0.3);
+    EXPECT_TRUE(same_end(end, c.end)) << c.command << ": " << static_cast<int>(end.how) << " "
+                                      << end.code;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << c.command;
+  }
+}
+
+// Started in a group of its own, the command would outlive a program that
+// is killed while it waits; the signal reaches the group first.
+TEST_F(CommandRun, ASignalThatEndsTheProgramEndsTheCommandsGroupToo) {
+  const std::string pid_file = dir.file("late.pid");
+  const pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    Console quiet;
+    run_command_line(quiet, "", "sleep 30 & echo $! > " + pid_file + "; wait", 60);
+    _exit(0);
+  }
+  for (int i = 0; i < 500 && dir.read("late.pid").empty(); ++i) usleep(10'000);
+  usleep(50'000);  // the pid is written whole
+  const pid_t background = std::atoi(dir.read("late.pid").c_str());
+  ASSERT_GT(background, 0);
+  ::kill(program, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(program, &status, 0), program);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(testing::process_ended(background)) << "the command's child outlived the program";
+}
+
+TEST(ShellWord, PlainNamesStayAsTheyAreEveryOtherIsQuoted) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/bbs/max/misc/callers.mec", "/bbs/max/misc/callers.mec"},
+      {"a-b_c+d,e:f@g%h.mec", "a-b_c+d,e:f@g%h.mec"},
+      {"news letters/callers.mec", "'news letters/callers.mec'"},
+      {"it's.mec", "'it'\\''s.mec'"},
+      {"$HOME;rm *", "'$HOME;rm *'"},
+      {"", "''"},
+  };
+  for (const auto& [text, word] : cases) EXPECT_EQ(shell_word(text), word) << text;
+}
+
+// The DOS limit holds for an interpreter given "/C"; a shell takes what the
+// system takes.
+TEST_F(CommandRun, CommandsOver124CharactersFailWith5ForSlashCAndRunNothing) {
+  write_script("command.com", "shift\nexec /bin/sh -c \"$1\"\n");
+  for (const size_t length : {124u, 125u, 4000u}) {
+    for (const std::string& interpreter : {dir.file("command.com"), std::string()}) {
+      const std::string name = "ran" + std::to_string(length) + (interpreter.empty() ? "sh" : "");
+      std::string command = "touch " + dir.file(name);
+      command.resize(length, ' ');
+      const bool refused = !interpreter.empty() && length > 124;
+      EXPECT_EQ(failure_of(interpreter, command), refused ? err::illegal_function_call : 0)
+          << name;
+      EXPECT_EQ(dir.exists(name), !refused) << name;
+    }
   }
 }
 

@@ -183,14 +183,17 @@ TEST(BulletinDay, DataFileUnreadableAfterThePresentBulletinStopsAndKeepsIt) {
   EXPECT_EQ(d.data(), d.data_before);
 }
 
-TEST(BulletinDay, FailureWhileEmptyingTheBulletinShowsItsNumberAndGoesOn) {
+// Below the panel, never over its frame, and later output below it.
+TEST(BulletinDay, FailureWhileEmptyingTheBulletinShowsItsNumberWithItsCauseAndGoesOn) {
   DayRun d(single_files());
   d.store(records(yesterday, "day1.scr", " 1", " 1", " 7"));
   d.t.dir.write("bulletin.mec", "entry\r\n");
   d.t.dir.write("bulletin.bbs", "compiled");
   d.fail_at(14, FileOp::remove, "bulletin.bbs", err::path_file_access_error);
   EXPECT_EQ(testing::run_to_date_text(d.t.run), -1);
-  EXPECT_EQ(row_text(d.t.console, 5), " 75");
+  EXPECT_EQ(row_text(d.t.console, 5), "");
+  EXPECT_EQ(row_text(d.t.console, 6), "delete bulletin.bbs: Path/File access error (error 75)");
+  EXPECT_EQ(d.t.context.panel_bottom_row, 7);
   EXPECT_EQ(d.t.console.fg, 7);
   EXPECT_EQ(d.t.console.bg, 0);
   EXPECT_FALSE(d.t.dir.exists("bulletin.mec"));
@@ -199,13 +202,14 @@ TEST(BulletinDay, FailureWhileEmptyingTheBulletinShowsItsNumberAndGoesOn) {
   EXPECT_EQ(d.t.run.call.date, "fmt1 month 3 03/14/1994");
 }
 
-TEST(BulletinDay, FailingNewDayRewriteShowsItsNumberAndEndsTheRun) {
+TEST(BulletinDay, FailingNewDayRewriteShowsItsNumberWithItsCauseAndEndsTheRun) {
   DayRun d(single_files());
   d.store(records(yesterday, "day1.scr", " 1", " 1", " 7"));
   d.t.dir.write("bulletin.mec", "entry\r\n");
   d.fail_at(14, FileOp::write, "state.DAT", err::disk_full);
   EXPECT_EQ(testing::run_to_date_text(d.t.run), 1);
-  EXPECT_EQ(row_text(d.t.console, 5), " 61");
+  EXPECT_EQ(row_text(d.t.console, 5), "");
+  EXPECT_EQ(row_text(d.t.console, 6), "write record 1 of state.DAT: Disk full (error 61)");
   EXPECT_EQ(d.data(), d.data_before);
   EXPECT_EQ(d.t.run.call.date, "") << "the run ended before the date text";
 }

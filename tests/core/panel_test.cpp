@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kestrin {
 namespace {
@@ -131,6 +132,34 @@ TEST(Panel, OutputBelowThePanelScrollsBeneathIt) {
   }
   for (int r = 1; r <= 5; ++r) EXPECT_EQ(row_text(c, r), row_text(drawn, r)) << "row " << r;
   EXPECT_EQ(row_text(c, 6), "output 11");
+}
+
+// A cause breaks at the last blank of a row; a path too long to move to the
+// next row is cut where the row ends.
+TEST(Panel, CauseBelowThePanelBreaksBetweenWordsAndLeavesTheCursorBelowIt) {
+  const std::string path = "/bbs/" + std::string(90, 'd') + "/callers.mec";
+  const struct {
+    std::string cause;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"open day.scr: No such file or directory (error 53)",
+       {"open day.scr: No such file or directory (error 53)"}},
+      {std::string(69, 'a') + " bbbbbbbbbb cc", {std::string(69, 'a') + " bbbbbbbbbb", "cc"}},
+      {"rename " + path + ": Permission denied",
+       {("rename " + path).substr(0, 80), ("rename " + path).substr(80) + ": Permission denied"}},
+  };
+  for (const auto& k : cases) {
+    Console c;
+    draw_panel(c);
+    show_cause(c, 6, k.cause);
+    for (size_t i = 0; i < k.rows.size(); ++i) {
+      EXPECT_EQ(row_text(c, 6 + static_cast<int>(i)), k.rows[i]) << k.cause;
+    }
+    EXPECT_EQ(c.row, 6 + static_cast<int>(k.rows.size()));
+    EXPECT_EQ(c.column, 1);
+    EXPECT_EQ(cell(c, 6, 1).fg, 7);
+    EXPECT_EQ(cell(c, 6, 1).bg, 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "core/traps.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "common/error.h"
 #include "core/messages.h"
@@ -21,6 +24,11 @@ int status_of_stop(testing::TestRun& t, Trap trap, int error) {
   }
   ADD_FAILURE() << "the trap did not stop the run";
   return -1;
+}
+
+int status_of_stop_with(testing::TestRun& t, Trap trap, const RunError& error) {
+  arm(t.context, trap);
+  return testing::status_of(t.context, [&] { guarded(t.context, [&] { throw error; }); });
 }
 
 struct StopCase {
@@ -50,6 +58,78 @@ TEST(Traps, EachStopTrapShowsItsSentenceAndItsFileInCapitals) {
     EXPECT_EQ(t.console.row, 6);
     EXPECT_EQ(t.console.column, 11);
   }
+}
+
+// What a stop's report on standard error came to.
+std::string read_pipe(int fd) {
+  std::string out;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  return out;
+}
+
+TEST(Traps, AStopShowsTheCauseBelowThePanelAndOnStandardErrorAndKeepsItsCursor) {
+  testing::TestRun t;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  t.console.error_fd = ends[1];
+  t.context.output_file_name = "callers.mec";
+  locate(t.console, 5, 1);
+  EXPECT_EQ(status_of_stop_with(t, Trap::output,
+                                {75, "open callers2.mec for writing: Permission denied"}),
+            1);
+  ::close(ends[1]);
+  EXPECT_EQ(row_text(t.console, 6), "open callers2.mec for writing: Permission denied (error 75)");
+  EXPECT_EQ(read_pipe(ends[0]),
+            "kestrin: Can't create output file. CALLERS.MEC: open callers2.mec for writing: "
+            "Permission denied (error 75)\n");
+  ::close(ends[0]);
+  EXPECT_EQ(t.console.row, 6);
+  EXPECT_EQ(t.console.column, 11);
+}
+
+// Output below the panel, such as the compiler's, stays: the cause follows
+// it. An end that lists nobody by design is no failure for standard error.
+TEST(Traps, ACauseGoesBelowWhatIsWrittenBelowThePanelAndOnlyAFailureReachesStandardError) {
+  testing::TestRun t;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  t.console.error_fd = ends[1];
+  locate(t.console, 6, 1);
+  put_child_output(t.console, "compiling\nhalf a line");
+  EXPECT_EQ(testing::status_of(t.context,
+                               [&] {
+                                 stop_with_message(t.context, msg::no_session, "max.log",
+                                                   "max.log holds no session start",
+                                                   CursorAfterStop::not_moved,
+                                                   Outcome::nobody_listed);
+                               }),
+            0);
+  ::close(ends[1]);
+  EXPECT_EQ(row_text(t.console, 6), "compiling");
+  EXPECT_EQ(row_text(t.console, 7), "half a line");
+  EXPECT_EQ(row_text(t.console, 8), "max.log holds no session start");
+  EXPECT_EQ(read_pipe(ends[0]), "");
+  ::close(ends[0]);
+  EXPECT_EQ(t.console.row, 5);
+  EXPECT_EQ(t.console.column, 1);
+}
+
+TEST(Traps, FormatFileStopTellsTheFailureOfTheConfiguredFileAndOfTheDefault) {
+  testing::TestRun t;
+  t.context.format_file_name = "day1.for";
+  arm(t.context, Trap::format);
+  int tries = 0;
+  const int status = testing::status_of(t.context, [&] {
+    guarded(t.context, [&] {
+      fail(err::file_not_found, "open " + std::string(++tries == 1 ? "day1.for" : "kestrin.for") +
+                                    ": No such file or directory");
+    });
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(row_text(t.console, 6) + " " + row_text(t.console, 7),
+            "open day1.for: No such file or directory (error 53); then open kestrin.for: No such "
+            "file or directory (error 53)");
 }
 
 TEST(Traps, ArmingReplacesTheTrapAndItStaysArmedAfterGoingOn) {
@@ -82,21 +162,28 @@ TEST(Traps, BulletinTrapsGoOnOnlyForABulletinThatIsNotThere) {
   }
 }
 
-TEST(Traps, NewDayTrapWritesTheErrorNumberAtTheCursorAndGoesOn) {
+// Below the panel, never over its frame: each note takes the row below the
+// one before, and later output goes below them.
+TEST(Traps, NewDayTrapWritesTheErrorNumberWithItsCauseBelowThePanelAndGoesOn) {
   testing::TestRun t;
   locate(t.console, 5, 1);
   arm(t.context, Trap::new_day);
-  EXPECT_FALSE(guarded(t.context, [] { fail(err::path_file_access_error); }));
-  EXPECT_EQ(row_text(t.console, 5), " 75");
-  EXPECT_EQ(t.console.row, 6);
+  EXPECT_FALSE(guarded(t.context, [] { fail(err::path_file_access_error, "delete x.bbs: no"); }));
+  EXPECT_FALSE(guarded(t.context, [] { fail(err::disk_full); }));
+  EXPECT_EQ(row_text(t.console, 5), "");
+  EXPECT_EQ(row_text(t.console, 6), "delete x.bbs: no (error 75)");
+  EXPECT_EQ(row_text(t.console, 7), "Disk full (error 61)");
+  EXPECT_EQ(t.context.panel_bottom_row, 8);
+  EXPECT_EQ(t.console.row, 8);
   EXPECT_EQ(t.console.column, 1);
 }
 
-TEST(Traps, NewDayRewriteFailureShowsTheNumberAndEndsWithStatus1) {
+TEST(Traps, NewDayRewriteFailureShowsTheNumberWithItsCauseAndEndsWithStatus1) {
   testing::TestRun t;
   locate(t.console, 5, 1);
   EXPECT_EQ(status_of_stop(t, Trap::new_day_rewrite, err::disk_full), 1);
-  EXPECT_EQ(row_text(t.console, 5), " 61");
+  EXPECT_EQ(row_text(t.console, 5), "");
+  EXPECT_EQ(row_text(t.console, 6), "Disk full (error 61)");
 }
 
 TEST(Traps, FormatTrapFallsBackOnceToTheDefaultThenStops) {
@@ -136,7 +223,10 @@ TEST(Traps, StopsWhereNobodyIsListedByDesignEndWithStatus0) {
   EXPECT_EQ(exit_status_of(Outcome::failed), 1);
   testing::TestRun t;
   EXPECT_EQ(testing::status_of(t.context,
-                               [&] { stop_with_message(t.context, msg::no_session, "max.log"); }),
+                               [&] {
+                                 stop_with_message(t.context, msg::no_session, "max.log",
+                                                   "max.log holds no session start");
+                               }),
             1);
 }
 
@@ -148,7 +238,9 @@ TEST(Traps, StopCursorPlacements) {
   };
   for (const auto& [cursor, where] : cases) {
     testing::TestRun t;
-    EXPECT_THROW(stop_with_message(t.context, msg::no_session, "max.log", cursor), RunEnd);
+    EXPECT_THROW(stop_with_message(t.context, msg::no_session, "max.log",
+                                   "max.log holds no session start", cursor),
+                 RunEnd);
     EXPECT_EQ(t.console.row, where.first);
     EXPECT_EQ(t.console.column, where.second);
   }

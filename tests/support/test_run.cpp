@@ -57,4 +57,9 @@ std::string crlf_lines(std::initializer_list<std::string> lines) {
   return out;
 }
 
+std::string write_stand_in_compiler(const ScratchDir& dir) {
+  dir.write("compile.sh", "cp \"$1\" \"${1%.*}.bbs\"\n");
+  return "sh " + dir.file("compile.sh");
+}
+
 }  // namespace kestrin::testing

@@ -59,4 +59,9 @@ struct TestRun {
 // Lines joined with CR LF after each, as the program writes text files.
 std::string crlf_lines(std::initializer_list<std::string> lines);
 
+// A stand-in MECCA compiler in the directory, doing what the program relies
+// on the real one for: given NAME.mec it writes NAME.bbs beside it, silently,
+// and fails when NAME.mec is not there. Returns the MC value that runs it.
+std::string write_stand_in_compiler(const ScratchDir& dir);
+
 }  // namespace kestrin::testing
