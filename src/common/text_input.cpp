@@ -61,13 +61,12 @@ int peek(OpenFile& file, int& byte) {
   return 0;
 }
 
-// The line's bytes up to the CR that ends it; 0 or the error number. A
-// failure leaves the file where the line began.
+// The line's bytes up to the CR, LF or CR LF that ends it; 0 or the error
+// number. A failure leaves the file where the line began.
 int take_line(OpenFile& file, Text& line) {
   TextInput& in = file.input;
   const off_t start = offset_of(in);
   int byte = 0;
-  int previous = end_of_file;
   for (;;) {
     const int e = peek(file, byte);
     if (e != 0) {
@@ -76,8 +75,9 @@ int take_line(OpenFile& file, Text& line) {
     }
     if (byte == end_of_file) return 0;
     ++in.pos;
-    if (byte == carriage_return && previous != line_feed) break;
-    previous = byte;
+    // An LF that no CR precedes ends the line: the files of a Linux editor.
+    if (byte == line_feed) return 0;
+    if (byte == carriage_return) break;
     if (byte == 0) continue;
     if (static_cast<long>(line.size()) == max_text_length) {
       move_to(in, start);

@@ -1,6 +1,7 @@
 // Reading text files line by line, through a window of the file so that a
-// file of any size is read in pieces: a CR or CR LF ends a line, bytes 0
-// are dropped, a byte 26 ends the file. at_end also answers for record
+// file of any size is read in pieces: CR LF, a CR alone and an LF alone each
+// end one line (so LF CR ends two), bytes 0 are dropped, a byte 26 ends the
+// file. at_end also answers for record
 // files and binary access.
 #pragma once
 

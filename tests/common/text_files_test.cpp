@@ -35,7 +35,7 @@ struct TextFiles : ::testing::Test {
   }
 };
 
-TEST_F(TextFiles, LinesEndAtCrNotAtLf) {
+TEST_F(TextFiles, LinesEndAtCrLfAtCrAloneAndAtLfAlone) {
   using Lines = std::vector<std::string>;
   const struct {
     std::string bytes;
@@ -46,10 +46,13 @@ TEST_F(TextFiles, LinesEndAtCrNotAtLf) {
       {"\r\n", {""}},
       {"abc\r\r\n", {"abc", ""}},
       {"a\r\n\r\n", {"a", ""}},
-      {"a\nb\nc\n", {"a\nb\nc\n"}},
+      {"a\nb\nc\n", {"a", "b", "c"}},
+      {"a\n\nb", {"a", "", "b"}},
       {"a\rb", {"a", "b"}},
-      // A CR right after an LF stays in the line.
-      {"a\n\rb\r\n", {"a\n\rb"}},
+      {"a\r\nb\nc\r\n", {"a", "b", "c"}},
+      // LF CR is no pair: the LF ends its line and the CR ends an empty one.
+      {"a\n\rb\r\n", {"a", "", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
       {std::string("a\0b\0\r\n", 6), {"ab"}},
       {"ab\032cd\r\n", {"ab"}},
       {"\x1a\r\n", {}},
@@ -68,6 +71,11 @@ TEST_F(TextFiles, LongestLineAcrossTheReadingWindow) {
   ASSERT_EQ(first.size() + 2 + second.size(), 65535u);
   EXPECT_EQ(lines_of(first + "\r\n" + second + "\r\nc"),
             (std::vector<std::string>{first, second, "c"}));
+  // With LF line ends the second LF is the window's last byte.
+  const std::string longest(32767, 'a');
+  ASSERT_EQ(longest.size() + 1 + second.size() + 1, 65536u);
+  EXPECT_EQ(lines_of(longest + "\n" + second + "\nc"),
+            (std::vector<std::string>{longest, second, "c"}));
 }
 
 TEST_F(TextFiles, LineLongerThanATextFailsAndStaysWhereItBegan) {
