@@ -29,6 +29,27 @@ Target target_of(FileTable& files, const Text& name) {
   return {resolved.path, resolved.exists};
 }
 
+// What an entry that is not a regular file is, for the sysop.
+const char* special_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "a special file";
+}
+
+// The program reads regular files only: a FIFO or a device in a file's place
+// could hold the run, and with it the lock of every node, for ever. Text
+// output may also go to a character device, which never waits for a reader.
+bool may_use(FileKind kind, mode_t mode) {
+  return S_ISREG(mode) || (kind == FileKind::text_output && S_ISCHR(mode));
+}
+
+[[noreturn]] void fail_not_a_file(const std::string& path, mode_t mode) {
+  fail(err::device_unavailable,
+       "open " + path + ": is " + special_kind(mode) + ", not a regular file");
+}
+
 FileId add_open_file(FileTable& files, OpenFile file) {
   struct stat st {};
   if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -36,6 +57,12 @@ FileId add_open_file(FileTable& files, OpenFile file) {
     ::close(file.fd);
     fail_with_errno(e);
   }
+  if (!may_use(file.kind, st.st_mode)) {
+    ::close(file.fd);
+    fail_not_a_file(file.path, st.st_mode);
+  }
+  // Opened without waiting; from here on it is read and written as usual.
+  ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   file.device = st.st_dev;
   file.inode = st.st_ino;
   std::map<FileId, OpenFile>& open = files.impl->open;
@@ -45,9 +72,24 @@ FileId add_open_file(FileTable& files, OpenFile file) {
   return id;
 }
 
+// Every opening is made without waiting, so that a FIFO never blocks it: a
+// FIFO opened for reading is refused once it is open, and one without a
+// reader refuses a writer at once.
+int open_at_once(const std::string& path, int flags) {
+  return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+}
+
+[[noreturn]] void fail_to_open(const std::string& path, int e) {
+  struct stat st {};
+  if (e == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    fail_not_a_file(path, st.st_mode);
+  }
+  fail_with_errno(e);
+}
+
 int open_or_fail(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) fail_with_errno(errno);
+  const int fd = open_at_once(path, flags);
+  if (fd < 0) fail_to_open(path, errno);
   return fd;
 }
 
@@ -60,12 +102,12 @@ OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
   OpenFile file;
   file.kind = kind;
   file.path = target.path;
-  file.fd = ::open(target.path.c_str(), O_RDWR | (target.exists ? 0 : O_CREAT) | O_CLOEXEC, 0666);
+  file.fd = open_at_once(target.path, O_RDWR | (target.exists ? 0 : O_CREAT));
   if (file.fd < 0 && target.exists && refused_writing(errno)) {
     file.fd = open_or_fail(target.path, O_RDONLY);
     file.writable = false;
   }
-  if (file.fd < 0) fail_with_errno(errno);
+  if (file.fd < 0) fail_to_open(target.path, errno);
   return file;
 }
 

@@ -60,7 +60,10 @@ constexpr long standard_record_length = 128;
 
 // Opening. Text input of a missing file fails with 53; text output creates
 // or empties; record files and binary access create a missing file and keep
-// an existing one, opening it read-only when it may only be read.
+// an existing one, opening it read-only when it may only be read. No opening
+// ever waits: a FIFO, a device or a socket in a file's place fails at once
+// with 68 and a cause that says what it is (text output may go to a
+// character device).
 FileId open_text_input(FileTable& files, const Text& name);
 FileId open_text_output(FileTable& files, const Text& name);
 FileId open_record_file(FileTable& files, const Text& name,

@@ -9,6 +9,7 @@ inline constexpr const char* log_missing = "Can't find the log file; path or fil
 inline constexpr const char* screen_missing = "The Screen file does not exist.";
 inline constexpr const char* last_user_unreadable = "Can't read last user file.";
 inline constexpr const char* vetoed = "User's privilege level is too high or too low.";
+inline constexpr const char* control_not_regular = "The control file is not a regular file.";
 inline constexpr const char* cannot_create_output = "Can't create output file.";
 inline constexpr const char* statement_count =
     "The configuration file does not have the right amount of statements.";

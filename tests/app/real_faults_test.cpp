@@ -5,13 +5,9 @@
 // sound; the Maximus files that may only be read are never changed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +15,7 @@
 #include "support/board_runs.h"
 #include "support/fixtures.h"
 #include "support/program_runner.h"
+#include "support/small_disk.h"
 #include "support/unprivileged.h"
 
 namespace kestrin {
@@ -225,43 +222,6 @@ TEST_P(RealFaults, EndWithTheirMessageAndLeaveTheBulletinAndTheDataFileSound) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, RealFaults, ::testing::ValuesIn(real_faults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A disk of 64 KiB of its own, mounted over a directory while it lives.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::string& path) : path_(path) {
-    fs::create_directory(path);
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
-    if (!mounted_) why_ = std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-
-  // Fills the disk with one file until only `blocks` blocks are left.
-  void fill_leaving(long blocks) const {
-    struct statvfs disk {};
-    ASSERT_EQ(::statvfs(path_.c_str(), &disk), 0);
-    const long free_blocks = static_cast<long>(disk.f_bavail);
-    ASSERT_GE(free_blocks, blocks);
-    std::ofstream filler(path_ + "/filler", std::ios::binary);
-    filler << std::string(static_cast<size_t>(free_blocks - blocks) * disk.f_frsize, 'x');
-    filler.close();
-    ASSERT_EQ(::statvfs(path_.c_str(), &disk), 0);
-    ASSERT_EQ(static_cast<long>(disk.f_bavail), blocks) << "the disk did not fill as planned";
-  }
-  void empty_filler() const { fs::remove(path_ + "/filler"); }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string why_;
-};
-
 struct FullDisk {
   const char* name;
   long blocks_left;
@@ -289,7 +249,7 @@ TEST_P(DiskFull, EndsWithItsMessageAndTheNextRunCompletesOnceThereIsRoom) {
   const Snapshot old = snapshot_of(dir);
   const Snapshot rebuilt = run_without_fault(dir);
   ScratchDir outside;
-  const SmallDisk disk(outside.file("disk"));
+  const testing::SmallDisk disk(outside.file("disk"));
   if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (" << disk.why() << ")";
   const std::string place = outside.file("disk");
   testing::copy_directory(dir.path(), place);

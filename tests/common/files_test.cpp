@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <functional>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "common/record_access.h"
 #include "common/text_input.h"
 #include "common/text_output.h"
+#include "support/deadline.h"
 #include "support/error_of.h"
 #include "support/file_faults.h"
 #include "support/test_run.h"
@@ -234,12 +238,63 @@ TEST_F(Files, NoHandleLeftFailsWith67) {
     FileTable files;
     int error = 0;
     for (int i = 0; i < 32 && error == 0; ++i) {
-      error = error_of([&] { open_binary(files, "/dev/null"); });
+      error = error_of([&] { open_text_input(files, "/etc/passwd"); });
     }
     return error == err::too_many_files ? "" : "the files did not run out with 67";
   });
   if (!result.ran) GTEST_SKIP() << "cannot run as an unprivileged user";
   EXPECT_EQ(result.failure, "");
+}
+
+// A FIFO, a device or a socket where a file is read: refused at once with
+// its cause, never waited on. Text output may go to a character device.
+TEST_F(Files, EntriesThatAreNoRegularFileAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("zero").c_str()), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir.file("sock");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const std::pair<const char*, std::function<FileId(FileTable&, const Text&)>> openings[] = {
+      {"text input", [](FileTable& t, const Text& n) { return open_text_input(t, n); }},
+      {"record file", [](FileTable& t, const Text& n) { return open_record_file(t, n); }},
+      {"binary access", [](FileTable& t, const Text& n) { return open_binary(t, n); }},
+      {"text output", [](FileTable& t, const Text& n) { return open_text_output(t, n); }},
+  };
+  // The name as written, the entry as found, what it is.
+  const struct {
+    const char *name, *found, *what;
+  } entries[] = {{"FIFO", "fifo", "a FIFO"},
+                 {"ZERO", "zero", "a character device"},
+                 {"sock", "sock", "a socket"}};
+  const testing::DeadlineResult result = testing::run_with_deadline(10, [&] {
+    std::string wrong;
+    for (const auto& [kind, open] : openings) {
+      for (const auto& [name, found, what] : entries) {
+        try {
+          open(files, name);
+          const bool allowed = std::string(kind) == "text output" && std::string(name) == "ZERO";
+          if (!allowed) wrong += std::string(kind) + " of " + name + " opened\n";
+        } catch (const RunError& e) {
+          const std::string cause = std::string("open ") + found + ": is " + what + ", not a regular file";
+          if (e.number != err::device_unavailable || e.cause != cause) {
+            wrong += std::string(kind) + " of " + name + ": " + std::to_string(e.number) + " " +
+                     e.cause + "\n";
+          }
+        }
+        close_all(files);
+      }
+    }
+    return wrong;
+  });
+  ::close(sock);
+  ASSERT_TRUE(result.ended) << "an opening waited on the FIFO";
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(error_message(err::device_unavailable), "Device unavailable");
 }
 
 TEST_F(Files, PathTooLongFailsWith64) {
