@@ -14,10 +14,9 @@ namespace kestrin {
 
 namespace {
 
-// Opened for writing, which creates or empties it, and deleted: the control
-// file serves one run only.
+// Created afresh and deleted: the control file serves one run only.
 void use_up_control_file(RunContext& context) {
-  open_text_output(context.files, context.control_file_name);
+  create_text_output(context.files, context.control_file_name);
   close_all(context.files);
   delete_files(context.files, context.control_file_name);
 }

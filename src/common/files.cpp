@@ -111,6 +111,18 @@ OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
   return file;
 }
 
+// A leftover of the name is removed, never written through, and the file is
+// created anew: O_EXCL and O_NOFOLLOW refuse whatever may have taken the
+// name in the meantime.
+int create_afresh(const Target& target, int flags) {
+  if (target.exists && ::unlink(target.path.c_str()) != 0 && errno != ENOENT) {
+    fail_with_errno(errno, "remove " + target.path);
+  }
+  const int fd = open_at_once(target.path, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) fail_with_errno(errno, "create " + target.path);
+  return fd;
+}
+
 // Closes the file, flushing text output first; 0 or the first refusal.
 // The descriptor is given up in every case.
 int finish_file(FileTable& files, OpenFile& file) {
@@ -143,6 +155,28 @@ FileId open_text_output(FileTable& files, const Text& name) {
   file.kind = FileKind::text_output;
   file.path = target.path;
   file.fd = open_or_fail(target.path, O_WRONLY | O_CREAT | O_TRUNC);
+  return add_open_file(files, std::move(file));
+}
+
+FileId create_text_output(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name);
+  if (target.exists && open_in_program(files, target.path)) fail(err::file_already_open);
+  OpenFile file;
+  file.kind = FileKind::text_output;
+  file.path = target.path;
+  file.fd = create_afresh(target, O_WRONLY);
+  return add_open_file(files, std::move(file));
+}
+
+FileId create_record_file(FileTable& files, const Text& name, long record_length) {
+  if (record_length < 1 || record_length > max_text_length) fail(err::bad_record_length);
+  const Target target = target_of(files, name);
+  if (target.exists && open_in_program(files, target.path)) fail(err::file_already_open);
+  OpenFile file;
+  file.kind = FileKind::record;
+  file.path = target.path;
+  file.record_length = record_length;
+  file.fd = create_afresh(target, O_RDWR);
   return add_open_file(files, std::move(file));
 }
 

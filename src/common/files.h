@@ -70,6 +70,15 @@ FileId open_record_file(FileTable& files, const Text& name,
                         long record_length = standard_record_length);
 FileId open_binary(FileTable& files, const Text& name);
 
+// Creating afresh, for the files made new on every run (the new bulletin,
+// the list files, the control file's probe): a leftover of the name, be it a
+// file, a link or a FIFO, is removed first and the file is created
+// exclusively, so that nothing is ever written through a link planted there.
+// 55 when the leftover is open in the program, 75 when it is a directory.
+FileId create_text_output(FileTable& files, const Text& name);
+FileId create_record_file(FileTable& files, const Text& name,
+                          long record_length = standard_record_length);
+
 // Closing a file that is not open does nothing. A file whose pending lines
 // cannot be written is closed all the same and the failure is raised;
 // close_all closes every file first and then raises the first failure.

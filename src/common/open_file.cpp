@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/error.h"
 #include "common/file_names.h"
@@ -46,6 +47,10 @@ std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offs
 }
 
 void fail_with_errno(int e) { fail(error_number_of_errno(e)); }
+
+void fail_with_errno(int e, const std::string& operation) {
+  fail(error_number_of_errno(e), operation + ": " + std::strerror(e));
+}
 
 bool open_in_program(const FileTable& files, const std::string& path) {
   struct stat st {};

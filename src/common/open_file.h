@@ -68,6 +68,9 @@ std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offs
                           std::size_t size);
 
 [[noreturn]] void fail_with_errno(int e);
+// The same with its cause: the operation and its path ("remove
+// /bbs/callers2.mec"), then the system's reason.
+[[noreturn]] void fail_with_errno(int e, const std::string& operation);
 
 // Whether the file at path is one the program holds open.
 bool open_in_program(const FileTable& files, const std::string& path);

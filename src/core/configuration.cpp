@@ -69,9 +69,10 @@ void read_configuration(RunContext& context, Settings& settings) {
   settings.statement_count = 0;
   FileTable& files = context.files;
   const FileId config = open_text_input(files, context.config_file_name);
-  const ListFiles lists{open_record_file(files, screen_list_file),
-                        open_record_file(files, format_list_file),
-                        open_record_file(files, exclusion_list_file)};
+  // Made anew on every run, never written through a link left in their place.
+  const ListFiles lists{create_record_file(files, screen_list_file),
+                        create_record_file(files, format_list_file),
+                        create_record_file(files, exclusion_list_file)};
   while (!at_end(files, config)) {
     apply_statement(context, settings, lists, read_line(files, config));
   }

@@ -30,7 +30,7 @@ void remove_bulletin_and_control_file(RunContext& context, const Text& control_f
   reset_step(context, [&] { open_text_output(files, context.output_file_name); });
   reset_step(context, [&] { open_text_output(files, context.compiled_file_name); });
   reset_step(context, [&] {
-    open_text_output(files, control_file);
+    create_text_output(files, control_file);
     close_all(files);
   });
   reset_step(context, [&] { delete_files(files, context.output_file_name); });

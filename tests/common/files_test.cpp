@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -295,6 +296,65 @@ TEST_F(Files, EntriesThatAreNoRegularFileAreRefusedAtOnce) {
   ASSERT_TRUE(result.ended) << "an opening waited on the FIFO";
   EXPECT_EQ(result.report, "");
   EXPECT_EQ(error_message(err::device_unavailable), "Device unavailable");
+}
+
+// Whatever a leftover of the name is, the file is made new and nothing is
+// written through it.
+TEST_F(Files, CreatingAfreshRemovesTheLeftoverAndNeverWritesThroughIt) {
+  const std::pair<const char*, std::function<FileId(FileTable&, const Text&)>> creations[] = {
+      {"text output", [](FileTable& t, const Text& n) { return create_text_output(t, n); }},
+      {"record file", [](FileTable& t, const Text& n) { return create_record_file(t, n); }},
+  };
+  const std::pair<const char*, std::function<void(const testing::ScratchDir&)>> leftovers[] = {
+      {"none", [](const testing::ScratchDir&) {}},
+      {"a file of the day before",
+       [](const testing::ScratchDir& d) { d.write("new.txt", "old records"); }},
+      {"a hard link to another file",
+       [](const testing::ScratchDir& d) {
+         ASSERT_EQ(::link(d.file("precious").c_str(), d.file("new.txt").c_str()), 0);
+       }},
+      {"a link to another file",
+       [](const testing::ScratchDir& d) {
+         ASSERT_EQ(::symlink("precious", d.file("new.txt").c_str()), 0);
+       }},
+      {"a link to nowhere",
+       [](const testing::ScratchDir& d) {
+         ASSERT_EQ(::symlink("nowhere", d.file("new.txt").c_str()), 0);
+       }},
+      {"a FIFO",
+       [](const testing::ScratchDir& d) { ASSERT_EQ(::mkfifo(d.file("new.txt").c_str(), 0666), 0); }},
+  };
+  for (const auto& [kind, create] : creations) {
+    for (const auto& [leftover, make] : leftovers) {
+      SCOPED_TRACE(std::string(kind) + " over " + leftover);
+      testing::ScratchDir d;
+      testing::CurrentDir here(d.path());
+      d.write("precious", "keep me");
+      make(d);
+      FileTable table;
+      // A leftover is found in any letter case.
+      const FileId f = create(table, std::string(leftover) == "none" ? "new.txt" : "NEW.TXT");
+      close(table, f);
+      EXPECT_EQ(d.read("precious"), "keep me");
+      EXPECT_FALSE(d.exists("nowhere"));
+      struct stat st {};
+      ASSERT_EQ(::lstat(d.file("new.txt").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_nlink, 1u);
+      EXPECT_EQ(st.st_size, 0);
+    }
+  }
+}
+
+TEST_F(Files, CreatingAfreshKeepsADirectoryAndAFileOpenInTheProgram) {
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  EXPECT_EQ(error_of([&] { create_text_output(files, "sub"); }), err::path_file_access_error);
+  EXPECT_EQ(error_of([&] { create_record_file(files, "SUB"); }), err::path_file_access_error);
+  const FileId in = open_text_input(files, "kestrin.cfg");
+  EXPECT_EQ(error_of([&] { create_text_output(files, "kestrin.cfg"); }), err::file_already_open);
+  EXPECT_EQ(error_of([&] { create_record_file(files, "kestrin.cfg"); }), err::file_already_open);
+  EXPECT_EQ(read_line(files, in), "-MCmecca");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
 }
 
 TEST_F(Files, PathTooLongFailsWith64) {
