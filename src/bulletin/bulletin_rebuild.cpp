@@ -93,7 +93,7 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
   FileTable& files = context.files;
   FileId old = open_text_input(files, context.output_file_name);
   arm(context, Trap::output);
-  const FileId bulletin = create_text_output(files, new_bulletin_file);
+  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
   arm(context, Trap::old_bulletin);
 
   const double old_lines = count_lines(files, old);
@@ -126,7 +126,7 @@ void write_first_entry(RunContext& context, const EntryValues& entry) {
   close_all(files);
   arm(context, Trap::output);
   const FileId output = open_text_output(files, context.output_file_name);
-  const FileId bulletin = create_text_output(files, new_bulletin_file);
+  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
   const FileId screen = open_text_input(files, context.screen_file_name);
   const ScreenHead head = read_screen_head(files, screen);
   expand_template_lines(context, entry, screen, bulletin, head.header);
@@ -136,6 +136,13 @@ void write_first_entry(RunContext& context, const EntryValues& entry) {
 }
 
 }  // namespace
+
+// A drive prefix without a directory ("C:callers") names the current one.
+Text new_bulletin_name(const Text& output_file_name) {
+  const size_t separator = output_file_name.find_last_of("\\/");
+  if (separator == Text::npos) return new_bulletin_file;
+  return output_file_name.substr(0, separator + 1) + new_bulletin_file;
+}
 
 void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text& control_speed) {
   // Still the log scan's trap, which covers the speed's fallback.

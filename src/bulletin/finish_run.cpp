@@ -50,7 +50,7 @@ void finish_run(RunContext& context, const Settings& settings, double start_time
   delete_files(files, screen_list_file);
   delete_files(files, exclusion_list_file);
   use_up_control_file(context);
-  replace_file(files, new_bulletin_file, context.output_file_name);
+  replace_file(files, new_bulletin_name(context.output_file_name), context.output_file_name);
 
   clear_below_panel(context);
   const Text command = join(join(settings.mc, " "), context.output_file_name);
