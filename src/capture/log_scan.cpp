@@ -38,13 +38,10 @@ void reset_call_values(LogScan& scan) {
   state.transfer_bytes = 0;
 }
 
-// The log is Maximus's: opened only when it is there, so that a wrong name
-// does not leave an empty log behind.
+// The log is Maximus's: only read, and opened only when it is there, so
+// that a wrong name does not leave an empty log behind.
 FileId open_log(RunContext& context) {
-  const ResolvedName name = resolve_name(context.log_file_name);
-  if (name.error != 0) fail(name.error);
-  if (!name.exists) fail(err::file_not_found);
-  return open_binary(context.files, context.log_file_name);
+  return open_binary_for_reading(context.files, context.log_file_name);
 }
 
 [[noreturn]] void end_without_caller(LogScan& scan) {

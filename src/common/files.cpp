@@ -191,6 +191,17 @@ FileId open_binary(FileTable& files, const Text& name) {
   return add_open_file(files, open_read_write(files, name, FileKind::binary));
 }
 
+FileId open_binary_for_reading(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name);
+  if (!target.exists) fail_with_errno(ENOENT, "open " + target.path);
+  OpenFile file;
+  file.kind = FileKind::binary;
+  file.path = target.path;
+  file.writable = false;
+  file.fd = open_or_fail(target.path, O_RDONLY);
+  return add_open_file(files, std::move(file));
+}
+
 void close(FileTable& files, FileId f) {
   const auto found = files.impl->open.find(f);
   if (found == files.impl->open.end()) return;

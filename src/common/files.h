@@ -69,6 +69,10 @@ FileId open_text_output(FileTable& files, const Text& name);
 FileId open_record_file(FileTable& files, const Text& name,
                         long record_length = standard_record_length);
 FileId open_binary(FileTable& files, const Text& name);
+// Binary access to a file of another program that is only read (the Maximus
+// log and last user file): opened read-only and never created, 53 when it
+// is missing.
+FileId open_binary_for_reading(FileTable& files, const Text& name);
 
 // Creating afresh, for the files made new on every run (the new bulletin,
 // the list files, the control file's probe): a leftover of the name, be it a

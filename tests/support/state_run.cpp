@@ -30,6 +30,7 @@ void install(const ScratchDir& dir, const Installation& setup) {
     dir.write(format + ".for", lines);
   }
   dir.write("kestrin.cfg", config);
+  dir.write(setup.lu, "");  // Maximus's, which a run only reads: no caller's name
 }
 
 std::unique_ptr<Run> next_run(TestRun& t) {

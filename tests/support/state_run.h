@@ -25,7 +25,8 @@ struct Installation {
   std::string dt = "state";  // the data file is then "state.DAT"
 };
 
-// kestrin.cfg, every Screen file and every Format file of the installation.
+// kestrin.cfg, every Screen file and every Format file of the installation,
+// and an empty last user file.
 // Line 3 + m of a Format file is "<FM value> month m %2/%1/%4".
 void install(const ScratchDir& dir, const Installation& setup = {});
 
