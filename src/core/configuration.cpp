@@ -54,9 +54,11 @@ void apply_statement(RunContext& context, Settings& settings, const ListFiles& l
   }
 }
 
+// Without DT, as with "...", the data file is the default: a DT of nothing
+// would make it a hidden ".DAT".
 void apply_data_file_rule(RunContext& context, const Settings& settings) {
   const Text& dt = settings.dt;
-  if (dt == "...") return;
+  if (dt == "..." || dt.empty()) return;
   context.data_file_name = find_text(dt, ".") == 0 ? join(dt, ".DAT") : dt;
 }
 

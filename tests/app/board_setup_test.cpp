@@ -50,6 +50,19 @@ TEST(BoardSetup, BulletinOnAFileSystemOfItsOwn) {
   EXPECT_FALSE(t.dir.exists("misc/callers2.mec"));
 }
 
+// DT is the one statement a configuration may leave out.
+TEST(BoardSetup, ConfigurationWithoutDtKeepsKestrinDat) {
+  testing::TestRun t;
+  testing::copy_fixture("board", t.dir);
+  std::string config = t.dir.read("kestrin.cfg");
+  config.erase(config.find("-DT...\r\n"), 8);
+  t.dir.write("kestrin.cfg", config);
+  for (int run = 1; run <= 2; ++run) EXPECT_EQ(testing::run_board(t), 0) << "run " << run;
+  EXPECT_EQ(testing::data_file_problem(t.dir.read("kestrin.dat")), "");
+  EXPECT_FALSE(t.dir.exists(".DAT"));
+  EXPECT_EQ(count_of(t.dir.read("callers.mec"), "Sample Caller"), 2) << "the day's data kept";
+}
+
 // Maximus reads the bulletin through its group: every run keeps the mode and
 // the group the sysop gave it.
 TEST(BoardSetup, GroupReadableBulletinStaysGroupReadable) {

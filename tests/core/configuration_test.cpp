@@ -98,7 +98,9 @@ TEST(Configuration, RepeatedKeysCountEveryTimeButListsOnlyOnce) {
 
 TEST(Configuration, DataFileRule) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "-CFx"},  // no DT statement at all
+      {"-CFx", "kestrin.dat"},  // no DT statement at all
+      {"-DT", "kestrin.dat"},
+      {"-DT   ", "kestrin.dat"},
       {"-DT...", "kestrin.dat"},
       {"-DT   ...  ", "kestrin.dat"},
       {"-DT  state ", "state.DAT"},
@@ -108,8 +110,7 @@ TEST(Configuration, DataFileRule) {
   for (const auto& [line, expected] : cases) {
     testing::TestRun t;
     read_config(t, crlf_lines({line}));
-    const std::string want = std::string(line).empty() ? ".DAT" : expected;
-    EXPECT_EQ(t.context.data_file_name, want) << line;
+    EXPECT_EQ(t.context.data_file_name, expected) << line;
   }
 }
 
@@ -137,7 +138,7 @@ TEST(Configuration, EmptyFileReadsWithoutError) {
   testing::TestRun t;
   read_config(t, "");
   EXPECT_EQ(t.run.settings.statement_count, 0);
-  EXPECT_EQ(t.context.data_file_name, ".DAT");
+  EXPECT_EQ(t.context.data_file_name, "kestrin.dat");
   EXPECT_EQ(t.context.log_file_name, "c:\\max\\max.log");
 }
 
