@@ -58,6 +58,11 @@ void derive_format_file_name(RunContext& context) {
   context.format_file_name = join(left_part(screen, length_of(screen) - 4), ".for");
 }
 
+void derive_output_names(RunContext& context, const Settings& settings) {
+  context.compiled_file_name = join(settings.ou, ".bbs");
+  context.output_file_name = join(settings.ou, ".mec");
+}
+
 }  // namespace
 
 void load_variables(RunContext& context, const Settings& settings, Variables& variables) {
@@ -82,8 +87,13 @@ void load_variables(RunContext& context, const Settings& settings, Variables& va
   }
   close(files, data);
   derive_format_file_name(context);
-  context.compiled_file_name = join(settings.ou, ".bbs");
-  context.output_file_name = join(settings.ou, ".mec");
+  derive_output_names(context, settings);
+}
+
+void open_data_file_for_reset(RunContext& context, const Settings& settings) {
+  arm(context, Trap::data_file);
+  close(context.files, open_record_file(context.files, context.data_file_name));
+  derive_output_names(context, settings);
 }
 
 void save_variables(RunContext& context, Variables& variables) {
