@@ -36,7 +36,7 @@ void step(Run& run, int number, const std::function<void()>& phase) {
 }
 
 void start_run(Run& run) {
-  run.start_time = time_of_day(run.context.clock);
+  run.start_time = seconds_of_day(run_started(run.context));
   run.context.panel_bottom_row = 6;
   draw_panel(run.context.console);
 }

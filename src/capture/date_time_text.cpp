@@ -69,7 +69,7 @@ Text make_date_text(RunContext& context) {
   // Each guarded unit below is one that the Format file trap carries out
   // again after switching to the default file.
   arm(context, Trap::format);
-  const Text date = today_text(context.clock);
+  const Text date = run_today(context);
   const Text day = middle_part(date, 4, 2), month = left_part(date, 2),
              short_year = middle_part(date, 9, 2), year = middle_part(date, 7, 4);
   const long month_number = to_integer(read_number(month));

@@ -19,7 +19,7 @@ namespace {
 
 // The bulletin of the day before under its fixed names.
 void remove_bulletins_of_new_day(RunContext& context, const Variables& variables) {
-  if (today_text(context.clock) == variables.last_run_date) return;
+  if (run_today(context) == variables.last_run_date) return;
   for (const char* name : {"callers.mec", "callers.bbs"}) {
     if (resolve_name(name).exists) delete_files(context.files, name);
   }

@@ -75,7 +75,7 @@ void load_variables(RunContext& context, const Settings& settings, Variables& va
   variables.screen_index = read_record_text(files, data);
   variables.format_index = read_record_text(files, data);
   for (const TotalField& field : total_fields) totals.*field.text = read_record_text(files, data);
-  if (today_text(context.clock) != variables.last_run_date) {
+  if (run_today(context) != variables.last_run_date) {
     variables.screen_index = advanced_index(variables.screen_index);
     variables.format_index = advanced_index(variables.format_index);
   }

@@ -11,7 +11,7 @@ namespace kestrin {
 namespace {
 
 void clear_variables(RunContext& context, Variables& variables) {
-  variables.last_run_date = today_text(context.clock);
+  variables.last_run_date = run_today(context);
   variables.screen_index.clear();
   variables.format_index.clear();
   context.screen_file_name.clear();
