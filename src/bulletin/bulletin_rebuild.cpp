@@ -9,6 +9,7 @@
 #include "common/text_output.h"
 #include "core/messages.h"
 #include "core/panel.h"
+#include "core/template_file.h"
 #include "core/traps.h"
 
 namespace kestrin {
@@ -78,7 +79,7 @@ float insert_position_of(const Settings& settings, const Text& placement) {
 // The new entry and the footer, from the Screen file opened afresh.
 void expand_entry_and_footer(RunContext& context, const EntryValues& entry, FileId bulletin,
                              const ScreenHead& head) {
-  const FileId screen = open_text_input(context.files, context.screen_file_name);
+  const FileId screen = open_template(context, context.screen_file_name);
   skip_lines(context.files, screen, 4.0 + head.header);
   expand_template_lines(context, entry, screen, bulletin,
                         static_cast<double>(head.entry) + head.footer);
@@ -127,7 +128,7 @@ void write_first_entry(RunContext& context, const EntryValues& entry) {
   arm(context, Trap::output);
   const FileId output = open_text_output(files, context.output_file_name);
   const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
-  const FileId screen = open_text_input(files, context.screen_file_name);
+  const FileId screen = open_template(context, context.screen_file_name);
   const ScreenHead head = read_screen_head(files, screen);
   expand_template_lines(context, entry, screen, bulletin, head.header);
   close(files, output);
@@ -153,7 +154,7 @@ void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text&
   close_all(context.files);
 
   arm(context, Trap::screen_lines);
-  const FileId screen = open_text_input(context.files, context.screen_file_name);
+  const FileId screen = open_template(context, context.screen_file_name);
   const ScreenHead head = read_screen_head(context.files, screen);
   const float insert_position = insert_position_of(entry.settings, head.placement);
   if (head.header == 0 || head.entry == 0 || head.footer == 0) {

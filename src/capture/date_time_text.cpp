@@ -2,6 +2,7 @@
 
 #include "common/number.h"
 #include "common/text_input.h"
+#include "core/template_file.h"
 #include "core/traps.h"
 
 namespace kestrin {
@@ -53,7 +54,7 @@ struct FormatLines {
 
 FormatLines read_time_lines(RunContext& context) {
   FileTable& files = context.files;
-  context.format_file = open_text_input(files, context.format_file_name);
+  context.format_file = open_template(context, context.format_file_name);
   FormatLines lines;
   lines.time_pattern = read_line(files, context.format_file);
   lines.am_text = read_line(files, context.format_file);
@@ -76,7 +77,7 @@ Text make_date_text(RunContext& context) {
 
   FileTable& files = context.files;
   FileId file = no_file;
-  guarded(context, [&] { file = open_text_input(files, context.format_file_name); });
+  guarded(context, [&] { file = open_template(context, context.format_file_name); });
   Text pattern;
   for (long line = 1; line <= 3 + month_number; ++line) {
     guarded(context, [&] { pattern = read_line(files, file); });

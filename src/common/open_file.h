@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/text_coding.h"
 
 namespace kestrin {
 
@@ -27,6 +28,11 @@ struct TextInput {
   std::size_t len = 0;
   off_t buffer_offset = 0;
   bool drained = false;  // the last read found the end of the file
+  // A template found to be UTF-8 is read as code page 437.
+  bool from_utf8 = false;
+  Utf8Decoder decoder;
+  long lacking_line = 0;
+  char32_t lacking = 0;
 };
 
 // Lines not yet on disk; `committed` is the length that reached the disk.

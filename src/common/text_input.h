@@ -9,6 +9,22 @@
 
 namespace kestrin {
 
+// Text input of a template the sysop writes (the configuration, a Screen or
+// a Format file), surveyed whole when it is opened: a UTF-8 file (see
+// text_coding.h) is read as the code page 437 bytes of its characters, a
+// byte order mark at its start dropped; any other file byte for byte. A file
+// that fits the reading window is read from the disk once for both.
+FileId open_template_input(FileTable& files, const Text& name);
+
+struct TemplateCoding {
+  bool utf8 = false;
+  // Of a UTF-8 file: the first line holding a character that code page 437
+  // lacks (0 for none), and that character, which reads as "?".
+  long lacking_line = 0;
+  char32_t lacking = 0;
+};
+TemplateCoding coding_of(FileTable& files, FileId f);
+
 // The next line; 62 at the end of the file.
 Text read_line(FileTable& files, FileId f);
 // Text input: no byte left, or the next is 26. Record files and binary

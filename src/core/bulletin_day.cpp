@@ -4,6 +4,7 @@
 #include "common/file_services.h"
 #include "common/record_access.h"
 #include "core/data_file.h"
+#include "core/template_file.h"
 #include "core/traps.h"
 
 namespace kestrin {
@@ -57,7 +58,7 @@ void rewrite_for_new_day(RunContext& context, Variables& variables) {
 
 void check_screen_file(RunContext& context) {
   arm(context, Trap::screen);
-  close(context.files, open_text_input(context.files, context.screen_file_name));
+  close(context.files, open_template(context, context.screen_file_name));
 }
 
 void drop_output_on_screen_change(RunContext& context, const Variables& variables) {

@@ -2,9 +2,11 @@
 
 #include "common/number.h"
 #include "common/record_access.h"
+#include "common/text_coding.h"
 #include "common/text_input.h"
 #include "core/messages.h"
 #include "core/panel.h"
+#include "core/template_file.h"
 #include "core/traps.h"
 
 namespace kestrin {
@@ -36,11 +38,23 @@ bool store_single_value(RunContext& context, Settings& s, const Text& key, const
   return true;
 }
 
+// In a configuration written in UTF-8, the values that name files or the
+// compiler's command keep the UTF-8 that the file system names them in; the
+// texts shown to callers or compared with Maximus's names (BB, ND, EX) are
+// read as code page 437.
+bool names_a_file(const Text& key) {
+  for (const char* file_key : {"MC", "LU", "DT", "LG", "OU", "CF", "SC", "FM"}) {
+    if (key == file_key) return true;
+  }
+  return false;
+}
+
 void apply_statement(RunContext& context, Settings& settings, const ListFiles& lists,
-                     const Text& line) {
+                     const Text& line, bool from_utf8) {
   if (length_of(line) < 3 || line[0] != '-') return;
   const Text key = upper_case(middle_part(line, 2, 2));
-  const Text value = middle_part(line, 4);
+  const Text as_read = middle_part(line, 4);
+  const Text value = from_utf8 && names_a_file(key) ? utf8_of_pc_text(as_read) : as_read;
   if (store_single_value(context, settings, key, value)) return;
   if (key == "SC") {
     write_record_text(context.files, lists.screens, join(value, ".scr"));
@@ -70,13 +84,14 @@ void read_configuration(RunContext& context, Settings& settings) {
   show_file(context.console, context.config_file_name);
   settings.statement_count = 0;
   FileTable& files = context.files;
-  const FileId config = open_text_input(files, context.config_file_name);
+  const FileId config = open_template(context, context.config_file_name);
+  const bool from_utf8 = coding_of(files, config).utf8;
   // Made anew on every run, never written through a link left in their place.
   const ListFiles lists{create_record_file(files, screen_list_file),
                         create_record_file(files, format_list_file),
                         create_record_file(files, exclusion_list_file)};
   while (!at_end(files, config)) {
-    apply_statement(context, settings, lists, read_line(files, config));
+    apply_statement(context, settings, lists, read_line(files, config), from_utf8);
   }
   apply_data_file_rule(context, settings);
   close_all(files);

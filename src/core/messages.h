@@ -24,6 +24,8 @@ inline constexpr const char* suffix_bracket =
     "A '[+' command in the Screen file does not have a closing bracket.";
 inline constexpr const char* fill_bracket =
     "A '[=' command in the Screen file does not have a closing bracket.";
+// Within "Line 12 holds a character that code page 437 lacks (U+2192).".
+inline constexpr const char* lacking_character = "holds a character that code page 437 lacks";
 inline constexpr const char* no_session = "No user has logged onto your system.";
 inline constexpr const char* no_caller = "No user name available or all users in EX list.";
 

@@ -1,6 +1,6 @@
 // Text files as a Linux sysop writes them, whole runs in-process: LF line
-// ends from an ordinary editor or from echo, and a FIFO or a device in the
-// place of a file.
+// ends from an ordinary editor or from echo, templates in UTF-8, and a FIFO
+// or a device in the place of a file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +83,82 @@ TEST(LinuxTextFiles, ControlFileWrittenWithPrintfVetoes) {
   EXPECT_EQ(testing::status_line(t.console), msg::vetoed);
   EXPECT_EQ(testing::file_line(t.console), "KESTRIN.CTL");
   EXPECT_TRUE(t.dir.exists("kestrin.ctl")) << "a veto leaves the control file";
+}
+
+// The test installation's Screen file with a header of double lines and a
+// city padded with single lines, written in `line` and `double_line`.
+std::string screen_drawn_with(const std::string& line, const std::string& double_line) {
+  std::string screen = testing::fixture_file("board", "day.scr");
+  const std::string header = "[white]#   Name";
+  screen.replace(screen.find(header), header.size(), "[white]" + double_line + "   Name");
+  screen.replace(screen.find("[CTY10011]"), 10, "[CTY10015][=" + line + "=]");
+  return screen;
+}
+
+const std::string box_single = "\xe2\x94\x80", box_double = "\xe2\x95\x90";
+
+TEST(LinuxTextFiles, Utf8ScreenFileGivesTheCodePage437BytesInTheBulletin) {
+  std::string bulletins[2];
+  for (int utf8 = 0; utf8 <= 1; ++utf8) {
+    testing::TestRun t;
+    testing::copy_fixture("board", t.dir);
+    t.dir.write("day.scr", utf8 ? screen_drawn_with(box_single, box_double)
+                                : screen_drawn_with("\xc4", "\xcd"));
+    EXPECT_EQ(testing::run_board(t), 0);
+    bulletins[utf8] = t.dir.read("callers.mec");
+  }
+  EXPECT_EQ(bulletins[1], bulletins[0]);
+  EXPECT_NE(bulletins[1].find("[white]\xcd   Name"), std::string::npos) << bulletins[1];
+  EXPECT_NE(bulletins[1].find("Springfield\xc4\xc4\xc4\xc4"), std::string::npos);
+}
+
+TEST(LinuxTextFiles, Utf8ConfigurationAndFormatFileReadAsCodePage437WithNamesAsOnDisk) {
+  testing::TestRun t;
+  testing::copy_fixture("board", t.dir);
+  std::string config = t.dir.read("kestrin.cfg");
+  config.replace(config.find("-BBTest Board"), 13, "-BBK\xc3\xa4se Board");
+  config.replace(config.find("-SCday"), 6, "-SCt\xc3\xa4glich");
+  t.dir.write("kestrin.cfg", config);
+  std::string format = t.dir.read("day.for");
+  format.replace(format.find("Mar %1 %4"), 9, "M\xc3\xa4rz %1 %4");
+  t.dir.write("t\xc3\xa4glich.for", format);
+  t.dir.write("t\xc3\xa4glich.scr", t.dir.read("day.scr"));
+  EXPECT_EQ(testing::run_board(t), 0) << testing::status_line(t.console);
+  const std::string bulletin = t.dir.read("callers.mec");
+  EXPECT_NE(bulletin.find("Callers of M\x84rz 14 1994 on K\x84se Board  "), std::string::npos)
+      << bulletin;
+}
+
+// The bulletin goes to callers in code page 437: a character it lacks
+// stops the run before anything is changed.
+TEST(LinuxTextFiles, Utf8TemplateWithACharacterCodePage437LacksStops) {
+  const struct {
+    const char* file;
+    const char* line;  // replaced in it
+    const char* with;
+    const char* message;
+  } cases[] = {
+      {"day.scr", "[white]#", "[white]\xe2\x86\x92",
+       "Line 6 holds a character that code page 437 lacks (U+2192)."},
+      {"kestrin.cfg", "-BBTest Board", "-BB\xf0\x9f\x98\x80 Board",
+       "Line 6 holds a character that code page 437 lacks (U+1F600)."},
+      {"day.for", "Mar %1 %4", "Mar %1 %4 \xe2\x80\x94",
+       "Line 6 holds a character that code page 437 lacks (U+2014)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::TestRun t;
+    ASSERT_TRUE(testing::prepare_board(t, testing::BoardState::same_day));
+    std::string bytes = t.dir.read(c.file);
+    bytes.replace(bytes.find(c.line), std::string(c.line).size(), c.with);
+    t.dir.write(c.file, bytes);
+    const std::string bulletin = t.dir.read("callers.mec"), data = t.dir.read("kestrin.dat");
+    EXPECT_EQ(testing::run_board(t), 1);
+    EXPECT_EQ(testing::status_line(t.console), c.message);
+    EXPECT_EQ(testing::file_line(t.console), upper_case(c.file));
+    EXPECT_EQ(t.dir.read("callers.mec"), bulletin);
+    EXPECT_EQ(t.dir.read("kestrin.dat"), data);
+  }
 }
 
 struct SpecialCase {
