@@ -83,7 +83,7 @@ void take_over_mode(const RenameNames& names) {
 // so that a power cut cannot leave an empty file under that name.
 void sync_file(FileTable& files, const std::string& path) {
   ask_fault(files, FileOp::sync, path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fail_with_errno(errno);
   const int synced = ::fsync(fd);
   const int error = errno;
