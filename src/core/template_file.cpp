@@ -1,6 +1,7 @@
 #include "core/template_file.h"
 
 #include <cstdio>
+#include <string>
 
 #include "common/text_input.h"
 #include "core/messages.h"
