@@ -281,7 +281,8 @@ TEST_F(Files, EntriesThatAreNoRegularFileAreRefusedAtOnce) {
           const bool allowed = std::string(kind) == "text output" && std::string(name) == "ZERO";
           if (!allowed) wrong += std::string(kind) + " of " + name + " opened\n";
         } catch (const RunError& e) {
-          const std::string cause = std::string("open ") + found + ": is " + what + ", not a regular file";
+          const std::string cause =
+              std::string("open ") + found + ": is " + what + ", not a regular file";
           if (e.number != err::device_unavailable || e.cause != cause) {
             wrong += std::string(kind) + " of " + name + ": " + std::to_string(e.number) + " " +
                      e.cause + "\n";
@@ -322,7 +323,9 @@ TEST_F(Files, CreatingAfreshRemovesTheLeftoverAndNeverWritesThroughIt) {
          ASSERT_EQ(::symlink("nowhere", d.file("new.txt").c_str()), 0);
        }},
       {"a FIFO",
-       [](const testing::ScratchDir& d) { ASSERT_EQ(::mkfifo(d.file("new.txt").c_str(), 0666), 0); }},
+       [](const testing::ScratchDir& d) {
+         ASSERT_EQ(::mkfifo(d.file("new.txt").c_str(), 0666), 0);
+       }},
   };
   for (const auto& [kind, create] : creations) {
     for (const auto& [leftover, make] : leftovers) {

@@ -45,7 +45,8 @@ bool any_value_holds_percent(RunContext& context, const Text& log_time) {
 // a character that code page 437 lacks.
 void expect_format_stop(const Console& console, Outcome outcome, const Text& message) {
   const Text status = testing::status_line(console);
-  const bool lacking = status.rfind("Line ", 0) == 0 && status.find(msg::lacking_character) != Text::npos;
+  const bool lacking =
+      status.rfind("Line ", 0) == 0 && status.find(msg::lacking_character) != Text::npos;
   if (outcome != Outcome::failed || (status != message && !lacking)) std::abort();
 }
 

@@ -38,7 +38,9 @@ DeadlineResult run_with_deadline(int seconds, const std::function<std::string()>
   ::close(channel[1]);
   DeadlineResult result;
   char piece[256];
-  for (ssize_t n; (n = ::read(channel[0], piece, sizeof piece)) > 0;) result.report.append(piece, n);
+  for (ssize_t n; (n = ::read(channel[0], piece, sizeof piece)) > 0;) {
+    result.report.append(piece, static_cast<size_t>(n));
+  }
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -35,9 +35,9 @@ void install(const ScratchDir& dir, const Installation& setup = {});
 std::unique_ptr<Run> next_run(TestRun& t);
 
 // Steps 4 to 15 (step 6 only when a reset is requested, and step 5 then as
-// a reset takes it), each under the armed trap as the run sequence runs them. The exit status when a step
-// ended the run (the reset always does), -1 when the run got as far as the
-// date text.
+// a reset takes it), each under the armed trap as the run sequence runs
+// them. The exit status when a step ended the run (the reset always does),
+// -1 when the run got as far as the date text.
 int run_to_date_text(Run& run);
 
 // Runs one step under the armed trap: the exit status when it ended the
