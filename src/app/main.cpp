@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
   const char* comspec = std::getenv("COMSPEC");
   Run run(console, files, system_clock(), comspec != nullptr ? comspec : "");
   run.program_name = program_name;
-  begin_record(console, record_heading(run.context.clock(), program_name, arguments));
+  // The run's one reading of the clock, taken here so that the record's
+  // heading tells the moment of the run's date and start time.
+  begin_record(console, record_heading(run_started(run.context), program_name, arguments));
   const int status = run_program(run, arguments);
   finish_console(console);
   return status;

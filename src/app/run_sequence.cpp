@@ -37,7 +37,7 @@ void step(Run& run, int number, const std::function<void()>& phase) {
 }
 
 void start_run(Run& run) {
-  run.start_time = time_of_day(run.context.clock);
+  run.start_time = seconds_of_day(run_started(run.context));
   run.context.panel_bottom_row = 6;
   draw_panel(run.context.console);
 }
@@ -77,11 +77,12 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   run.reset_requested = apply_command_line(context, command_line);
   lock_directory(run);
   step(run, 4, [&] { read_configuration(context, run.settings); });
-  step(run, 5, [&] { load_variables(context, run.settings, run.variables); });
   if (run.reset_requested) {
+    step(run, 5, [&] { open_data_file_for_reset(context, run.settings); });
     step(run, 6, [&] { reset_variables(context, run.settings, run.variables); });
     return Outcome::completed;
   }
+  step(run, 5, [&] { load_variables(context, run.settings, run.variables); });
   step(run, 7, [&] { check_screen_file(context); });
   step(run, 8, [&] { read_last_user(context, run.call); });
   step(run, 9, [&] {

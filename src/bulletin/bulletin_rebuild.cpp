@@ -10,6 +10,7 @@
 #include "common/text_output.h"
 #include "core/messages.h"
 #include "core/panel.h"
+#include "core/template_file.h"
 #include "core/traps.h"
 
 namespace kestrin {
@@ -88,7 +89,7 @@ float insert_position_of(const Settings& settings, const Text& placement) {
 // The new entry and the footer, from the Screen file opened afresh.
 void expand_entry_and_footer(RunContext& context, const EntryValues& entry, FileId bulletin,
                              const ScreenHead& head) {
-  const FileId screen = open_text_input(context.files, context.screen_file_name);
+  const FileId screen = open_template(context, context.screen_file_name);
   skip_lines(context.files, screen, 4.0 + head.header);
   expand_template_lines(context, entry, screen, bulletin,
                         static_cast<double>(head.entry) + head.footer);
@@ -103,7 +104,7 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
   FileTable& files = context.files;
   FileId old = open_text_input(files, context.output_file_name);
   arm(context, Trap::output);
-  const FileId bulletin = open_text_output(files, new_bulletin_file);
+  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
   arm(context, Trap::old_bulletin);
 
   const double old_lines = count_lines(files, old);
@@ -136,8 +137,8 @@ void write_first_entry(RunContext& context, const EntryValues& entry) {
   close_all(files);
   arm(context, Trap::output);
   const FileId output = open_text_output(files, context.output_file_name);
-  const FileId bulletin = open_text_output(files, new_bulletin_file);
-  const FileId screen = open_text_input(files, context.screen_file_name);
+  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
+  const FileId screen = open_template(context, context.screen_file_name);
   const ScreenHead head = read_screen_head(files, screen);
   expand_template_lines(context, entry, screen, bulletin, head.header);
   close(files, output);
@@ -146,6 +147,13 @@ void write_first_entry(RunContext& context, const EntryValues& entry) {
 }
 
 }  // namespace
+
+// A drive prefix without a directory ("C:callers") names the current one.
+Text new_bulletin_name(const Text& output_file_name) {
+  const size_t separator = output_file_name.find_last_of("\\/");
+  if (separator == Text::npos) return new_bulletin_file;
+  return output_file_name.substr(0, separator + 1) + new_bulletin_file;
+}
 
 void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text& control_speed) {
   // Still the log scan's trap, which covers the speed's fallback.
@@ -156,7 +164,7 @@ void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text&
   close_all(context.files);
 
   arm(context, Trap::screen_lines);
-  const FileId screen = open_text_input(context.files, context.screen_file_name);
+  const FileId screen = open_template(context, context.screen_file_name);
   const ScreenHead head = read_screen_head(context.files, screen);
   const float insert_position = insert_position_of(entry.settings, head.placement);
   if (head.header == 0 || head.entry == 0 || head.footer == 0) {

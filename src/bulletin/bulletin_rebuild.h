@@ -7,9 +7,13 @@
 
 namespace kestrin {
 
-// Written from scratch on each run in the current directory; the finish of
-// the run then puts it in the bulletin's place.
+// Written from scratch on each run; the finish of the run then puts it in
+// the bulletin's place.
 inline constexpr const char* new_bulletin_file = "callers2.mec";
+
+// "callers2.mec" in the bulletin's own directory, so that the one rename
+// that replaces the bulletin never crosses file systems.
+Text new_bulletin_name(const Text& output_file_name);
 
 // control_speed: the control file's speed, for a call whose speed is 0.
 void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text& control_speed);

@@ -19,10 +19,9 @@ namespace kestrin {
 
 namespace {
 
-// Opened for writing, which creates or empties it, and deleted: the control
-// file serves one run only.
+// Created afresh and deleted: the control file serves one run only.
 void use_up_control_file(RunContext& context) {
-  open_text_output(context.files, context.control_file_name);
+  create_text_output(context.files, context.control_file_name);
   close_all(context.files);
   delete_files(context.files, context.control_file_name);
 }
@@ -98,7 +97,7 @@ void finish_run(RunContext& context, const Settings& settings, double start_time
   delete_files(files, screen_list_file);
   delete_files(files, exclusion_list_file);
   use_up_control_file(context);
-  replace_file(files, new_bulletin_file, context.output_file_name);
+  replace_file(files, new_bulletin_name(context.output_file_name), context.output_file_name);
 
   clear_below_panel(context);
   const Text command = join(join(settings.mc, " "), bulletin_argument(context));

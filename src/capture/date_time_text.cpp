@@ -2,6 +2,7 @@
 
 #include "common/number.h"
 #include "common/text_input.h"
+#include "core/template_file.h"
 #include "core/traps.h"
 
 namespace kestrin {
@@ -53,7 +54,7 @@ struct FormatLines {
 
 FormatLines read_time_lines(RunContext& context) {
   FileTable& files = context.files;
-  context.format_file = open_text_input(files, context.format_file_name);
+  context.format_file = open_template(context, context.format_file_name);
   FormatLines lines;
   lines.time_pattern = read_line(files, context.format_file);
   lines.am_text = read_line(files, context.format_file);
@@ -69,14 +70,14 @@ Text make_date_text(RunContext& context) {
   // Each guarded unit below is one that the Format file trap carries out
   // again after switching to the default file.
   arm(context, Trap::format);
-  const Text date = today_text(context.clock);
+  const Text date = run_today(context);
   const Text day = middle_part(date, 4, 2), month = left_part(date, 2),
              short_year = middle_part(date, 9, 2), year = middle_part(date, 7, 4);
   const long month_number = to_integer(read_number(month));
 
   FileTable& files = context.files;
   FileId file = no_file;
-  guarded(context, [&] { file = open_text_input(files, context.format_file_name); });
+  guarded(context, [&] { file = open_template(context, context.format_file_name); });
   Text pattern;
   for (long line = 1; line <= 3 + month_number; ++line) {
     guarded(context, [&] { pattern = read_line(files, file); });

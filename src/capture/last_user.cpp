@@ -27,8 +27,10 @@ Text field_text(const Text& field) {
 
 void read_last_user(RunContext& context, CallValues& call) {
   arm(context, Trap::last_user);
-  // Binary access, so the Maximus file is only ever read.
-  const FileId file = open_binary(context.files, context.last_user_file_name);
+  // The file is Maximus's: only read, and opened only when it is there, so
+  // that a wrong name neither leaves an empty file behind nor lists a caller
+  // without a name.
+  const FileId file = open_binary_for_reading(context.files, context.last_user_file_name);
   const Text record = read_block(context.files, file, record_length);
   close(context.files, file);
   call.caller_name = field_text(middle_part(record, 1, field_length));

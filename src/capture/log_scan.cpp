@@ -22,7 +22,7 @@ namespace {
 
 // The bulletin of the day before under its fixed names.
 void remove_bulletins_of_new_day(RunContext& context, const Variables& variables) {
-  if (today_text(context.clock) == variables.last_run_date) return;
+  if (run_today(context) == variables.last_run_date) return;
   for (const char* name : {"callers.mec", "callers.bbs"}) {
     if (resolve_name(name).exists) delete_files(context.files, name);
   }
@@ -42,14 +42,10 @@ void reset_call_values(LogScan& scan) {
   state.transfer_bytes = 0;
 }
 
-// The log is Maximus's: opened only when it is there, so that a wrong name
-// does not leave an empty log behind.
+// The log is Maximus's: only read, and opened only when it is there, so
+// that a wrong name does not leave an empty log behind.
 FileId open_log(RunContext& context) {
-  const ResolvedName name = resolve_name(context.log_file_name);
-  const std::string what = name.path.empty() ? "open" : "open " + name.path;
-  if (name.error != 0) fail(name.error, what + ": " + name.problem);
-  if (!name.exists) fail(err::file_not_found, what + ": " + std::strerror(ENOENT));
-  return open_binary(context.files, context.log_file_name);
+  return open_binary_for_reading(context.files, context.log_file_name);
 }
 
 // Why the session gives no caller to list.

@@ -227,7 +227,7 @@ void record_session(LogScan& scan) {
   DailyTotals& totals = variables.totals;
   CallValues& call = scan.call;
   const LogScanState& state = scan.state;
-  variables.last_run_date = today_text(scan.context.clock);
+  variables.last_run_date = run_today(scan.context);
   totals.minutes = to_single(floor_of(totals.minutes + read_number(call.minutes)));
   totals.kilobytes_downloaded =
       to_single(floor_of(totals.kilobytes_downloaded + state.bytes_downloaded / 1024.0));

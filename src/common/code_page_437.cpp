@@ -55,6 +55,13 @@ std::string cp437_to_utf8(unsigned char b) {
   return {byte(0xE0 | (u >> 12)), byte(0x80 | ((u >> 6) & 0x3F)), byte(0x80 | (u & 0x3F))};
 }
 
+int cp437_byte_of(char32_t character) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    if (glyphs[b] == character) return b;
+  }
+  return -1;
+}
+
 char cp437_to_ascii(unsigned char b) {
   if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
   if (b == 0x00) return ' ';

@@ -1,5 +1,6 @@
 // The PC character set as Unicode: the glyph the PC screen shows for each
-// of the 256 bytes; and as ASCII, for output outside a UTF-8 locale.
+// of the 256 bytes; as ASCII, for output outside a UTF-8 locale; and the
+// byte of a character of the upper half, for text written in UTF-8.
 #pragma once
 
 #include <string>
@@ -12,5 +13,10 @@ std::string cp437_to_utf8(unsigned char byte);
 // as a blank, the line drawing characters as "|", "-" and "+", and "?" for
 // every other byte.
 char cp437_to_ascii(unsigned char byte);
+// The byte 0x80 to 0xFF that shows the character, -1 when none does. The
+// glyphs of the bytes below 0x80 do not count: those bytes are ASCII, and in
+// a text file the glyphs of the control bytes (such as the "♪" of CR and the
+// "→" of the end-of-file byte 26) would be line ends and controls.
+int cp437_byte_of(char32_t character);
 
 }  // namespace kestrin

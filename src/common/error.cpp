@@ -47,6 +47,8 @@ std::string error_message(int number) {
       return "Bad file name";
     case err::too_many_files:
       return "Too many files";
+    case err::device_unavailable:
+      return "Device unavailable";
     case err::permission_denied:
       return "Permission denied";
     case err::rename_across_disks:

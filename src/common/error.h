@@ -45,6 +45,8 @@ constexpr int input_past_end = 62;
 constexpr int bad_record_number = 63;
 constexpr int bad_file_name = 64;
 constexpr int too_many_files = 67;
+// A FIFO, a device or a socket where the program reads a file.
+constexpr int device_unavailable = 68;
 constexpr int permission_denied = 70;
 constexpr int rename_across_disks = 74;
 constexpr int path_file_access_error = 75;

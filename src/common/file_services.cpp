@@ -66,12 +66,30 @@ void rename_or_fail(const RenameNames& names) {
   }
 }
 
+// The file takes the old one's place as the sysop set that up: a bulletin
+// that Maximus reads through its group stays readable to it. Where this
+// process may not give the group, or the file system keeps no modes (a FAT
+// share), the file keeps what it has.
+void take_over_mode(const RenameNames& names) {
+  struct stat old {};
+  if (!names.to.exists || ::stat(names.to.path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    return;
+  }
+  const char* path = names.from.path.c_str();
+  if (::chown(path, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Not a member of that group: the file stays in ours.
+  }
+  if (::chmod(path, old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != 0) {
+    // No modes on this file system.
+  }
+}
+
 // The new file's bytes reach the disk before it takes the old one's name,
 // so that a power cut cannot leave an empty file under that name.
 void sync_file(FileTable& files, const std::string& path) {
   const std::string what = "write " + path + " to the disk";
   ask_fault(files, FileOp::sync, path, [&] { return what; });
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) fail_with_errno(errno, what);
   const int synced = ::fsync(fd);
   const int error = errno;
@@ -133,6 +151,7 @@ void rename_file(FileTable& files, const Text& old_name, const Text& new_name) {
 // rename(2) puts the new file in the place of the old one in one step.
 void replace_file(FileTable& files, const Text& old_name, const Text& new_name) {
   const RenameNames names = rename_names(files, old_name, new_name);
+  take_over_mode(names);
   sync_file(files, names.from.path);
   rename_or_fail(names);
   sync_directory_of(files, names.to.path);

@@ -13,7 +13,9 @@ void delete_files(FileTable& files, const Text& name);
 // 55 either open.
 void rename_file(FileTable& files, const Text& old_name, const Text& new_name);
 // Gives old the name new, replacing new when it exists, in one step: there is
-// no moment without a file of the new name.
+// no moment without a file of the new name. The file that takes the name
+// gets the permission bits of the one it replaces, and its group where this
+// process may set it.
 void replace_file(FileTable& files, const Text& old_name, const Text& new_name);
 
 }  // namespace kestrin

@@ -35,6 +35,27 @@ Target target_of(FileTable& files, const Text& name, const What& what) {
   return {resolved.path, resolved.exists};
 }
 
+// What an entry that is not a regular file is, for the sysop.
+const char* special_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "a special file";
+}
+
+// The program reads regular files only: a FIFO or a device in a file's place
+// could hold the run, and with it the lock of every node, for ever. Text
+// output may also go to a character device, which never waits for a reader.
+bool may_use(FileKind kind, mode_t mode) {
+  return S_ISREG(mode) || (kind == FileKind::text_output && S_ISCHR(mode));
+}
+
+[[noreturn]] void fail_not_a_file(const std::string& path, mode_t mode) {
+  fail(err::device_unavailable,
+       "open " + path + ": is " + special_kind(mode) + ", not a regular file");
+}
+
 FileId add_open_file(FileTable& files, OpenFile file) {
   struct stat st {};
   if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -42,6 +63,12 @@ FileId add_open_file(FileTable& files, OpenFile file) {
     ::close(file.fd);
     fail_with_errno(e, opening(file.path));
   }
+  if (!may_use(file.kind, st.st_mode)) {
+    ::close(file.fd);
+    fail_not_a_file(file.path, st.st_mode);
+  }
+  // Opened without waiting; from here on it is read and written as usual.
+  ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   file.device = st.st_dev;
   file.inode = st.st_ino;
   std::map<FileId, OpenFile>& open = files.impl->open;
@@ -51,9 +78,24 @@ FileId add_open_file(FileTable& files, OpenFile file) {
   return id;
 }
 
+// Every opening is made without waiting, so that a FIFO never blocks it: a
+// FIFO opened for reading is refused once it is open, and one without a
+// reader refuses a writer at once.
+int open_at_once(const std::string& path, int flags) {
+  return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+}
+
+[[noreturn]] void fail_to_open(const std::string& path, int e, const std::string& what) {
+  struct stat st {};
+  if (e == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    fail_not_a_file(path, st.st_mode);
+  }
+  fail_with_errno(e, what);
+}
+
 int open_or_fail(const std::string& path, int flags, const std::string& what) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) fail_with_errno(errno, what);
+  const int fd = open_at_once(path, flags);
+  if (fd < 0) fail_to_open(path, errno, what);
   return fd;
 }
 
@@ -67,14 +109,26 @@ OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
   OpenFile file;
   file.kind = kind;
   file.path = target.path;
-  file.fd = ::open(target.path.c_str(), O_RDWR | (target.exists ? 0 : O_CREAT) | O_CLOEXEC, 0666);
+  file.fd = open_at_once(target.path, O_RDWR | (target.exists ? 0 : O_CREAT));
   if (file.fd < 0 && target.exists && refused_writing(errno)) {
     file.write_refusal = errno;
     file.fd = open_or_fail(target.path, O_RDONLY, opening(target.path));
     file.writable = false;
   }
-  if (file.fd < 0) fail_with_errno(errno, opening(target.path));
+  if (file.fd < 0) fail_to_open(target.path, errno, opening(target.path));
   return file;
+}
+
+// A leftover of the name is removed, never written through, and the file is
+// created anew: O_EXCL and O_NOFOLLOW refuse whatever may have taken the
+// name in the meantime.
+int create_afresh(const Target& target, int flags) {
+  if (target.exists && ::unlink(target.path.c_str()) != 0 && errno != ENOENT) {
+    fail_with_errno(errno, "remove " + target.path);
+  }
+  const int fd = open_at_once(target.path, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) fail_with_errno(errno, "create " + target.path);
+  return fd;
 }
 
 // Closes the file, flushing text output first; number 0, or the first
@@ -125,6 +179,38 @@ FileId open_text_output(FileTable& files, const Text& name) {
   return add_open_file(files, std::move(file));
 }
 
+// The opening's words for a file made anew.
+std::string creating(const std::string& path) { return path.empty() ? "create" : "create " + path; }
+
+FileId create_text_output(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name, creating);
+  if (target.exists && open_in_program(files, target.path)) {
+    fail_because(err::file_already_open, creating(target.path), "the file is open in the program");
+  }
+  OpenFile file;
+  file.kind = FileKind::text_output;
+  file.path = target.path;
+  file.fd = create_afresh(target, O_WRONLY);
+  return add_open_file(files, std::move(file));
+}
+
+FileId create_record_file(FileTable& files, const Text& name, long record_length) {
+  if (record_length < 1 || record_length > max_text_length) {
+    fail_because(err::bad_record_length, creating(name),
+                 "records of " + std::to_string(record_length) + " bytes are not possible");
+  }
+  const Target target = target_of(files, name, creating);
+  if (target.exists && open_in_program(files, target.path)) {
+    fail_because(err::file_already_open, creating(target.path), "the file is open in the program");
+  }
+  OpenFile file;
+  file.kind = FileKind::record;
+  file.path = target.path;
+  file.record_length = record_length;
+  file.fd = create_afresh(target, O_RDWR);
+  return add_open_file(files, std::move(file));
+}
+
 FileId open_record_file(FileTable& files, const Text& name, long record_length) {
   if (record_length < 1 || record_length > max_text_length) {
     fail_because(err::bad_record_length, opening(name),
@@ -137,6 +223,17 @@ FileId open_record_file(FileTable& files, const Text& name, long record_length) 
 
 FileId open_binary(FileTable& files, const Text& name) {
   return add_open_file(files, open_read_write(files, name, FileKind::binary));
+}
+
+FileId open_binary_for_reading(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name, opening);
+  if (!target.exists) fail_with_errno(ENOENT, opening(target.path));
+  OpenFile file;
+  file.kind = FileKind::binary;
+  file.path = target.path;
+  file.writable = false;
+  file.fd = open_or_fail(target.path, O_RDONLY, opening(target.path));
+  return add_open_file(files, std::move(file));
 }
 
 void close(FileTable& files, FileId f) {

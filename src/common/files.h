@@ -60,12 +60,28 @@ constexpr long standard_record_length = 128;
 
 // Opening. Text input of a missing file fails with 53; text output creates
 // or empties; record files and binary access create a missing file and keep
-// an existing one, opening it read-only when it may only be read.
+// an existing one, opening it read-only when it may only be read. No opening
+// ever waits: a FIFO, a device or a socket in a file's place fails at once
+// with 68 and a cause that says what it is (text output may go to a
+// character device).
 FileId open_text_input(FileTable& files, const Text& name);
 FileId open_text_output(FileTable& files, const Text& name);
 FileId open_record_file(FileTable& files, const Text& name,
                         long record_length = standard_record_length);
 FileId open_binary(FileTable& files, const Text& name);
+// Binary access to a file of another program that is only read (the Maximus
+// log and last user file): opened read-only and never created, 53 when it
+// is missing.
+FileId open_binary_for_reading(FileTable& files, const Text& name);
+
+// Creating afresh, for the files made new on every run (the new bulletin,
+// the list files, the control file's probe): a leftover of the name, be it a
+// file, a link or a FIFO, is removed first and the file is created
+// exclusively, so that nothing is ever written through a link planted there.
+// 55 when the leftover is open in the program, 75 when it is a directory.
+FileId create_text_output(FileTable& files, const Text& name);
+FileId create_record_file(FileTable& files, const Text& name,
+                          long record_length = standard_record_length);
 
 // Closing a file that is not open does nothing. A file whose pending lines
 // cannot be written is closed all the same and the failure is raised;

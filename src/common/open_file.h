@@ -14,6 +14,7 @@
 
 #include "common/error.h"
 #include "common/files.h"
+#include "common/text_coding.h"
 
 namespace kestrin {
 
@@ -29,6 +30,11 @@ struct TextInput {
   off_t buffer_offset = 0;
   bool drained = false;  // the last read found the end of the file
   long lines_read = 0;   // so that a cause can name the line
+  // A template found to be UTF-8 is read as code page 437.
+  bool from_utf8 = false;
+  Utf8Decoder decoder;
+  long lacking_line = 0;
+  char32_t lacking = 0;
 };
 
 // Lines not yet on disk; `committed` is the length that reached the disk.

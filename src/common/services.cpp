@@ -40,13 +40,15 @@ Clock system_clock() {
   };
 }
 
-Text today_text(const Clock& clock) {
-  const ClockReading now = clock();
+Text today_text(const Clock& clock) { return date_text_of(clock()); }
+
+float time_of_day(const Clock& clock) { return seconds_of_day(clock()); }
+
+Text date_text_of(const ClockReading& now) {
   return two_digits(now.month) + "-" + two_digits(now.day) + "-" + four_digits(now.year);
 }
 
-float time_of_day(const Clock& clock) {
-  const ClockReading now = clock();
+float seconds_of_day(const ClockReading& now) {
   const long hundredths =
       ((now.hour * 60L + now.minute) * 60L + now.second) * 100L + now.hundredths;
   return static_cast<float>(static_cast<double>(hundredths) / 100.0);

@@ -29,6 +29,9 @@ Clock system_clock();
 Text today_text(const Clock& clock);
 // Seconds since midnight, with hundredths.
 float time_of_day(const Clock& clock);
+// The same two of a reading already taken.
+Text date_text_of(const ClockReading& now);
+float seconds_of_day(const ClockReading& now);
 
 // The arguments after the program name joined with single blanks, leading
 // blanks dropped, a to z turned into capitals.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "common/error.h"
 #include "common/open_file.h"
@@ -71,14 +72,14 @@ std::string end_reached(const OpenFile& file) {
   return "the file ends after line " + std::to_string(lines);
 }
 
-// The line's bytes up to the CR that ends it; 0 or the errno of a refused
+// The line's bytes up to the CR, LF or CR LF that ends it; 0 or the errno of a refused
 // read, -1 for a line over the text limit. A failure leaves the file where
 // the line began.
 int take_line(OpenFile& file, Text& line) {
   TextInput& in = file.input;
   const off_t start = offset_of(in);
+  in.decoder = {};  // a line begins with a character
   int byte = 0;
-  int previous = end_of_file;
   for (;;) {
     const int e = peek(file, byte);
     if (e != 0) {
@@ -87,9 +88,14 @@ int take_line(OpenFile& file, Text& line) {
     }
     if (byte == end_of_file) return 0;
     ++in.pos;
-    if (byte == carriage_return && previous != line_feed) break;
-    previous = byte;
+    // An LF that no CR precedes ends the line: the files of a Linux editor.
+    if (byte == line_feed) return 0;
+    if (byte == carriage_return) break;
     if (byte == 0) continue;
+    if (in.from_utf8) {
+      byte = take_utf8_byte(in.decoder, static_cast<unsigned char>(byte));
+      if (byte < 0) continue;
+    }
     if (static_cast<long>(line.size()) == max_text_length) {
       move_to(in, start);
       return -1;
@@ -105,7 +111,47 @@ int take_line(OpenFile& file, Text& line) {
   return 0;
 }
 
+// Surveys the file from its start, window by window; a file that fits the
+// first window keeps it for the reading. 0 or the errno of a refusal.
+int survey_file(OpenFile& file, Utf8Survey& survey) {
+  TextInput& in = file.input;
+  for (;;) {
+    const int e = refill(file.fd, in);
+    if (e != 0) return e;
+    survey_utf8(survey, std::string_view(in.buffer.data(), in.len));
+    const bool whole = in.len < in.buffer.size();
+    if (whole || !survey.valid || survey.ended) break;
+    in.pos = in.len;
+  }
+  move_to(in, 0);
+  return 0;
+}
+
 }  // namespace
+
+FileId open_template_input(FileTable& files, const Text& name) {
+  const FileId f = open_text_input(files, name);
+  OpenFile& file = open_file_of(files, f);
+  Utf8Survey survey;
+  const int e = survey_file(file, survey);
+  if (e != 0) {
+    const std::string path = file.path;
+    close(files, f);
+    fail_with_errno(e, "read " + path);
+  }
+  TextInput& in = file.input;
+  in.from_utf8 = is_utf8(survey);
+  if (!in.from_utf8) return f;
+  in.lacking_line = survey.lacking_line;
+  in.lacking = survey.lacking;
+  if (survey.byte_order_mark) move_to(in, 3);
+  return f;
+}
+
+TemplateCoding coding_of(FileTable& files, FileId f) {
+  const TextInput& in = transfer_file(files, f, FileKind::text_input).input;
+  return {in.from_utf8, in.lacking_line, in.lacking};
+}
 
 Text read_line(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);

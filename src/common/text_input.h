@@ -1,12 +1,29 @@
 // Reading text files line by line, through a window of the file so that a
-// file of any size is read in pieces: a CR or CR LF ends a line, bytes 0
-// are dropped, a byte 26 ends the file. at_end also answers for record
+// file of any size is read in pieces: CR LF, a CR alone and an LF alone each
+// end one line (so LF CR ends two), bytes 0 are dropped, a byte 26 ends the
+// file. at_end also answers for record
 // files and binary access.
 #pragma once
 
 #include "common/files.h"
 
 namespace kestrin {
+
+// Text input of a template the sysop writes (the configuration, a Screen or
+// a Format file), surveyed whole when it is opened: a UTF-8 file (see
+// text_coding.h) is read as the code page 437 bytes of its characters, a
+// byte order mark at its start dropped; any other file byte for byte. A file
+// that fits the reading window is read from the disk once for both.
+FileId open_template_input(FileTable& files, const Text& name);
+
+struct TemplateCoding {
+  bool utf8 = false;
+  // Of a UTF-8 file: the first line holding a character that code page 437
+  // lacks (0 for none), and that character, which reads as "?".
+  long lacking_line = 0;
+  char32_t lacking = 0;
+};
+TemplateCoding coding_of(FileTable& files, FileId f);
 
 // The next line; 62 at the end of the file.
 Text read_line(FileTable& files, FileId f);

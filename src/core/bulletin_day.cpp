@@ -4,6 +4,7 @@
 #include "common/file_services.h"
 #include "common/record_access.h"
 #include "core/data_file.h"
+#include "core/template_file.h"
 #include "core/traps.h"
 
 namespace kestrin {
@@ -23,7 +24,7 @@ void read_bulletin_date(RunContext& context, Variables& variables) {
 void start_day_afresh(RunContext& context, Variables& variables) {
   arm(context, Trap::output);
   empty_file(context.files, context.output_file_name);
-  variables.last_run_date = today_text(context.clock);
+  variables.last_run_date = run_today(context);
   variables.totals = DailyTotals{};
   save_variables(context, variables);
 }
@@ -45,7 +46,7 @@ void rewrite_for_new_day(RunContext& context, Variables& variables) {
   FileTable& files = context.files;
   variables.totals = DailyTotals{};
   const FileId data = open_record_file(files, context.data_file_name);
-  write_record_text(files, data, today_text(context.clock));
+  write_record_text(files, data, run_today(context));
   write_record_text(files, data, context.screen_file_name);
   write_record_text(files, data, variables.screen_index);
   write_record_text(files, data, variables.format_index);
@@ -57,7 +58,7 @@ void rewrite_for_new_day(RunContext& context, Variables& variables) {
 
 void check_screen_file(RunContext& context) {
   arm(context, Trap::screen);
-  close(context.files, open_text_input(context.files, context.screen_file_name));
+  close(context.files, open_template(context, context.screen_file_name));
 }
 
 void drop_output_on_screen_change(RunContext& context, const Variables& variables) {
@@ -90,7 +91,7 @@ void check_new_day(RunContext& context, Variables& variables, bool started_afres
     read_bulletin_date(context, variables);
   }
   arm(context, Trap::new_day);
-  if (variables.last_run_date == today_text(context.clock)) {
+  if (variables.last_run_date == run_today(context)) {
     close_all(context.files);
     return;
   }

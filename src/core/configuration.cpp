@@ -4,9 +4,11 @@
 #include "common/file_names.h"
 #include "common/number.h"
 #include "common/record_access.h"
+#include "common/text_coding.h"
 #include "common/text_input.h"
 #include "core/messages.h"
 #include "core/panel.h"
+#include "core/template_file.h"
 #include "core/traps.h"
 
 namespace kestrin {
@@ -38,6 +40,17 @@ bool store_single_value(RunContext& context, Settings& s, const Text& key, const
   return true;
 }
 
+// In a configuration written in UTF-8, the values that name files or the
+// compiler's command keep the UTF-8 that the file system names them in; the
+// texts shown to callers or compared with Maximus's names (BB, ND, EX) are
+// read as code page 437.
+bool names_a_file(const Text& key) {
+  for (const char* file_key : {"MC", "LU", "DT", "LG", "OU", "CF", "SC", "FM"}) {
+    if (key == file_key) return true;
+  }
+  return false;
+}
+
 void note_key(Settings& settings, const Text& key) {
   for (const Text& given : settings.keys_given) {
     if (given == key) return;
@@ -63,10 +76,11 @@ bool store_list_value(RunContext& context, Settings& settings, const ListFiles& 
 }
 
 void apply_statement(RunContext& context, Settings& settings, const ListFiles& lists,
-                     const Text& line) {
+                     const Text& line, bool from_utf8) {
   if (length_of(line) < 3 || line[0] != '-') return;
   const Text key = upper_case(middle_part(line, 2, 2));
-  const Text value = middle_part(line, 4);
+  const Text as_read = middle_part(line, 4);
+  const Text value = from_utf8 && names_a_file(key) ? utf8_of_pc_text(as_read) : as_read;
   if (store_single_value(context, settings, key, value) ||
       store_list_value(context, settings, lists, key, value)) {
     note_key(settings, key);
@@ -75,9 +89,9 @@ void apply_statement(RunContext& context, Settings& settings, const ListFiles& l
 
 // The line of the configuration that a list file could not take.
 void apply_statement_at(RunContext& context, Settings& settings, const ListFiles& lists,
-                        FileId config, const Text& line) {
+                        FileId config, const Text& line, bool from_utf8) {
   try {
-    apply_statement(context, settings, lists, line);
+    apply_statement(context, settings, lists, line, from_utf8);
   } catch (RunError& error) {
     place_cause(error, "line " + std::to_string(lines_read(context.files, config)) + " of " +
                            path_on_disk(context.config_file_name));
@@ -98,9 +112,11 @@ Text count_cause(const RunContext& context, const Settings& settings) {
          std::to_string(required_statements) + " are needed; not given: " + missing;
 }
 
+// Without DT, as with "...", the data file is the default: a DT of nothing
+// would make it a hidden ".DAT".
 void apply_data_file_rule(RunContext& context, const Settings& settings) {
   const Text& dt = settings.dt;
-  if (dt == "...") return;
+  if (dt == "..." || dt.empty()) return;
   context.data_file_name = find_text(dt, ".") == 0 ? join(dt, ".DAT") : dt;
 }
 
@@ -113,13 +129,15 @@ void read_configuration(RunContext& context, Settings& settings) {
   settings.statement_count = 0;
   settings.keys_given.clear();
   FileTable& files = context.files;
-  const FileId config = open_text_input(files, context.config_file_name);
-  const ListFiles lists{open_record_file(files, screen_list_file),
-                        open_record_file(files, format_list_file),
-                        open_record_file(files, exclusion_list_file)};
+  const FileId config = open_template(context, context.config_file_name);
+  const bool from_utf8 = coding_of(files, config).utf8;
+  // Made anew on every run, never written through a link left in their place.
+  const ListFiles lists{create_record_file(files, screen_list_file),
+                        create_record_file(files, format_list_file),
+                        create_record_file(files, exclusion_list_file)};
   while (!at_end(files, config)) {
     const Text line = read_line(files, config);
-    apply_statement_at(context, settings, lists, config, line);
+    apply_statement_at(context, settings, lists, config, line, from_utf8);
   }
   apply_data_file_rule(context, settings);
   close_all(files);

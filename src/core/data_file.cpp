@@ -73,6 +73,11 @@ void derive_format_file_name(RunContext& context) {
   context.format_file_name = join(left_part(screen, length_of(screen) - 4), ".for");
 }
 
+void derive_output_names(RunContext& context, const Settings& settings) {
+  context.compiled_file_name = join(settings.ou, ".bbs");
+  context.output_file_name = join(settings.ou, ".mec");
+}
+
 }  // namespace
 
 void load_variables(RunContext& context, const Settings& settings, Variables& variables) {
@@ -85,7 +90,7 @@ void load_variables(RunContext& context, const Settings& settings, Variables& va
   variables.screen_index = read_record_text(files, data);
   variables.format_index = read_record_text(files, data);
   for (const TotalField& field : total_fields) totals.*field.text = read_record_text(files, data);
-  if (today_text(context.clock) != variables.last_run_date) {
+  if (run_today(context) != variables.last_run_date) {
     variables.screen_index = advanced_index(variables.screen_index);
     variables.format_index = advanced_index(variables.format_index);
   }
@@ -97,8 +102,13 @@ void load_variables(RunContext& context, const Settings& settings, Variables& va
   }
   close(files, data);
   derive_format_file_name(context);
-  context.compiled_file_name = join(settings.ou, ".bbs");
-  context.output_file_name = join(settings.ou, ".mec");
+  derive_output_names(context, settings);
+}
+
+void open_data_file_for_reset(RunContext& context, const Settings& settings) {
+  arm(context, Trap::data_file);
+  close(context.files, open_record_file(context.files, context.data_file_name));
+  derive_output_names(context, settings);
 }
 
 void save_variables(RunContext& context, Variables& variables) {

@@ -9,6 +9,7 @@ inline constexpr const char* log_missing = "Can't find the log file; path or fil
 inline constexpr const char* screen_missing = "The Screen file does not exist.";
 inline constexpr const char* last_user_unreadable = "Can't read last user file.";
 inline constexpr const char* vetoed = "User's privilege level is too high or too low.";
+inline constexpr const char* control_not_regular = "The control file is not a regular file.";
 inline constexpr const char* cannot_create_output = "Can't create output file.";
 inline constexpr const char* statement_count =
     "The configuration file does not have the right amount of statements.";
@@ -23,6 +24,8 @@ inline constexpr const char* suffix_bracket =
     "A '[+' command in the Screen file does not have a closing bracket.";
 inline constexpr const char* fill_bracket =
     "A '[=' command in the Screen file does not have a closing bracket.";
+// Within "Line 12 holds a character that code page 437 lacks (U+2192).".
+inline constexpr const char* lacking_character = "holds a character that code page 437 lacks";
 inline constexpr const char* no_session = "No user has logged onto your system.";
 inline constexpr const char* no_caller = "No user name available or all users in EX list.";
 inline constexpr const char* not_compiled = "The bulletin was not compiled.";

@@ -11,7 +11,7 @@ namespace kestrin {
 namespace {
 
 void clear_variables(RunContext& context, Variables& variables) {
-  variables.last_run_date = today_text(context.clock);
+  variables.last_run_date = run_today(context);
   variables.screen_index.clear();
   variables.format_index.clear();
   context.screen_file_name.clear();
@@ -30,7 +30,7 @@ void remove_bulletin_and_control_file(RunContext& context, const Text& control_f
   reset_step(context, [&] { open_text_output(files, context.output_file_name); });
   reset_step(context, [&] { open_text_output(files, context.compiled_file_name); });
   reset_step(context, [&] {
-    open_text_output(files, control_file);
+    create_text_output(files, control_file);
     close_all(files);
   });
   reset_step(context, [&] { delete_files(files, context.output_file_name); });

@@ -1,8 +1,10 @@
 // What every phase that can fail works with: the services of the run
-// (console, files, clock, command interpreter), which tests replace; the one
-// armed trap; and the file names, which the traps' stops report.
+// (console, files, clock, command interpreter), which tests replace; the
+// moment the run began; the one armed trap; and the file names, which the
+// traps' stops report.
 #pragma once
 
+#include <optional>
 #include <utility>
 
 #include "common/console.h"
@@ -40,6 +42,7 @@ struct RunContext {
   Text comspec;  // the command interpreter, from COMSPEC
   double compiler_time_limit = 120;  // seconds the MECCA compiler may run
 
+  std::optional<ClockReading> started;  // see run_started
   Trap trap = Trap::none;
   int panel_bottom_row = 6;
 
@@ -55,5 +58,12 @@ struct RunContext {
   FileId format_file = no_file;  // the Format file while the time text holds it open
   Text format_fallback_cause;    // why the configured Format file gave way to the default
 };
+
+// The moment the run began. The clock is read once, at the first question
+// (the start of the run), and every use of today's date takes that reading,
+// so that a run which passes midnight keeps to one day.
+const ClockReading& run_started(RunContext& context);
+// "mm-dd-yyyy" of that reading.
+Text run_today(RunContext& context);
 
 }  // namespace kestrin

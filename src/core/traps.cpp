@@ -56,6 +56,11 @@ Handling handle_failure(RunContext& context, const RunError& error) {
       close_all(context.files);
       return Handling::went_on;
     case Trap::control_file:
+      // A missing control file is no error, but a FIFO or a device in its
+      // place is a fault of the setup that must not pass unseen.
+      if (error.number == err::device_unavailable) {
+        stop_with_message(context, msg::control_not_regular, context.control_file_name, cause);
+      }
       close_all(context.files);
       context.control_file_name = "(bad()ks.(x)";
       return Handling::went_on;

@@ -5,13 +5,9 @@
 // sound; the Maximus files that may only be read are never changed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +15,7 @@
 #include "support/board_runs.h"
 #include "support/fixtures.h"
 #include "support/program_runner.h"
+#include "support/small_disk.h"
 #include "support/unprivileged.h"
 
 namespace kestrin {
@@ -159,7 +156,7 @@ void directory_for_new_bulletin(const ScratchDir& dir) { directory_for(dir, "cal
 const RealFault real_faults[] = {
     // Reading the configuration fills the list files: the first file made.
     {"ReadOnlyDirectory", read_only_directory, msg::config_missing, "KESTRIN.CFG", Left::old,
-     Left::old, nullptr, "open scr.(x): Permission denied (error 75)"},
+     Left::old, nullptr, "create scr.(x): Permission denied (error 75)"},
     {"ReadOnlyDirectoryWithoutLockFile", read_only_directory_without_lock, msg::lock_unavailable,
      "KESTRIN.LCK", Left::old, Left::old, nullptr, "open kestrin.lck: Permission denied"},
     // Read as ever; the first write is the save of the call, under the log's
@@ -177,7 +174,7 @@ const RealFault real_faults[] = {
      Left::old, Left::directory, nullptr, "open kestrin.dat: Is a directory (error 75)"},
     {"DirectoryNamedLikeTheNewBulletin", directory_for_new_bulletin, msg::cannot_create_output,
      "CALLERS.MEC", Left::old, Left::rebuilt, nullptr,
-     "open callers2.mec for writing: Is a directory (error 75)"},
+     "remove callers2.mec: Is a directory (error 75)"},
 };
 
 // The rows of the final screen below the panel, joined: a cause too long for
@@ -266,49 +263,12 @@ TEST(RealFaultsOfTheBulletin, ADirectoryThatMayNotBeWrittenNamesTheBulletinThere
   if (!ran) GTEST_SKIP() << "the program cannot be run as user nobody here";
   EXPECT_EQ(result.status, 1) << result.transcript;
   const std::string cause = below_panel(result.transcript);
-  EXPECT_NE(cause.find("misc/callers.mec"), std::string::npos) << cause;
+  EXPECT_NE(cause.find("misc/callers2.mec"), std::string::npos) << cause;
   const std::string refused = ": Permission denied (error 75)";
   ASSERT_GE(cause.size(), refused.size());
   EXPECT_EQ(cause.substr(cause.size() - refused.size()), refused) << cause;
   EXPECT_EQ(dir.read("misc/callers.mec"), old);
 }
-
-// A disk of 64 KiB of its own, mounted over a directory while it lives.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::string& path) : path_(path) {
-    fs::create_directory(path);
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
-    if (!mounted_) why_ = std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-
-  // Fills the disk with one file until only `blocks` blocks are left.
-  void fill_leaving(long blocks) const {
-    struct statvfs disk {};
-    ASSERT_EQ(::statvfs(path_.c_str(), &disk), 0);
-    const long free_blocks = static_cast<long>(disk.f_bavail);
-    ASSERT_GE(free_blocks, blocks);
-    std::ofstream filler(path_ + "/filler", std::ios::binary);
-    filler << std::string(static_cast<size_t>(free_blocks - blocks) * disk.f_frsize, 'x');
-    filler.close();
-    ASSERT_EQ(::statvfs(path_.c_str(), &disk), 0);
-    ASSERT_EQ(static_cast<long>(disk.f_bavail), blocks) << "the disk did not fill as planned";
-  }
-  void empty_filler() const { fs::remove(path_ + "/filler"); }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string why_;
-};
 
 struct FullDisk {
   const char* name;
@@ -341,7 +301,7 @@ TEST_P(DiskFull, EndsWithItsMessageAndTheNextRunCompletesOnceThereIsRoom) {
   const Snapshot old = snapshot_of(dir);
   const Snapshot rebuilt = run_without_fault(dir);
   ScratchDir outside;
-  const SmallDisk disk(outside.file("disk"));
+  const testing::SmallDisk disk(outside.file("disk"));
   if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (" << disk.why() << ")";
   const std::string place = outside.file("disk");
   testing::copy_directory(dir.path(), place);

@@ -1,6 +1,7 @@
 #include "bulletin/bulletin_rebuild.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -242,6 +243,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "DAY.SCR",
                  11}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return alphanumeric(info.param.what); });
+
+TEST(NewBulletin, IsNamedInTheBulletinsOwnDirectory) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"callers.mec", "callers2.mec"},
+      {"C:callers.mec", "callers2.mec"},
+      {"c:\\max\\misc\\callers.mec", "c:\\max\\misc\\callers2.mec"},
+      {"/bbs/max/misc/callers.mec", "/bbs/max/misc/callers2.mec"},
+      {"misc/day\\bull.mec", "misc/day\\callers2.mec"},
+  };
+  for (const auto& [output, expected] : cases) EXPECT_EQ(new_bulletin_name(output), expected);
+}
+
+// The new bulletin is written beside the old one, found as the old one's
+// directory is found, and nothing is left in the current directory.
+TEST_F(RebuildTest, WritesTheNewBulletinInTheBulletinsDirectory) {
+  ASSERT_EQ(::mkdir(t.dir.file("misc").c_str(), 0755), 0);
+  t.context.output_file_name = "MISC\\bull.mec";
+  t.context.compiled_file_name = "MISC\\bull.bbs";
+  t.dir.write("misc/bull.mec", lines_of(old_lines(1, 10)));
+  std::vector<std::string> created;
+  t.files.fault = [&](FileOp op, const std::string& path) {
+    if (op == FileOp::open && ends_with(path, new_bulletin_file)) created.push_back(path);
+    return 0;
+  };
+  EXPECT_EQ(rebuild(), 0);
+  EXPECT_EQ(created, std::vector<std::string>{"misc/callers2.mec"});
+  EXPECT_FALSE(t.dir.exists("misc/callers2.mec"));
+  EXPECT_FALSE(t.dir.exists(new_bulletin_file));
+  EXPECT_NE(t.dir.read("misc/bull.mec").find("E1 Smith"), std::string::npos);
+}
 
 TEST_F(RebuildTest, StopsWhenTheNewBulletinCannotBeCreatedBesideTheOld) {
   const std::string old = lines_of(old_lines(1, 10));

@@ -11,6 +11,7 @@
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/elapsed_time.h"
 #include "common/error.h"
+#include "common/file_names.h"
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/traps.h"
@@ -247,6 +248,9 @@ TEST_F(FinishTest, AShellGetsTheBulletinsNameAsFoundOnDiskAsOneWord) {
     t.dir.write("compile.sh", "printf %s \"$1\" > given.txt\n" + t.dir.read("compile.sh"));
     t.context.output_file_name = c.ou + ".mec";
     t.context.compiled_file_name = c.ou + ".bbs";
+    // The new bulletin waits beside the bulletin.
+    std::filesystem::rename(t.dir.file(new_bulletin_file),
+                            resolve_name(new_bulletin_name(t.context.output_file_name)).path);
     EXPECT_EQ(finish(), 0) << row_text(t.console, t.console.row - 1);
     EXPECT_EQ(t.dir.read("given.txt"), c.given);
     const std::string bbs = c.given.substr(0, c.given.size() - 4) + ".bbs";

@@ -90,6 +90,19 @@ TEST(DateText, MissingFormatFileFallsBackToTheDefaultOnce) {
   EXPECT_EQ(make_time_text(t.context, "18:12:30"), "18h12") << "the time texts use it too";
 }
 
+// A character the bulletin cannot show is a fault of the file itself: no
+// fallback to the default, which is there.
+TEST(DateText, Utf8FormatFileWithACharacterCodePage437LacksStopsNamingIt) {
+  testing::TestRun t;
+  t.context.format_file_name = "day.for";
+  t.dir.write("day.for", format_file("%1", "am", "pm", 12, "%1 M\xc3\xa4rz \xcf\xa0"));
+  t.dir.write("kestrin.for", format_file("%1", "am", "pm"));
+  EXPECT_EQ(date_outcome(t).status, 1);
+  EXPECT_EQ(testing::status_line(t.console),
+            "Line 4 holds a character that code page 437 lacks (U+03E0).");
+  EXPECT_EQ(testing::file_line(t.console), "DAY.FOR");
+}
+
 TEST(DateText, BadFormatFileStopsNamingTheDefault) {
   struct Case {
     const char* what;

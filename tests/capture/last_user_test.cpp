@@ -61,17 +61,9 @@ TEST(LastUser, ReadOnlyFileIsReadAndLeftAsItWas) {
   EXPECT_EQ(t.dir.read("lastus.bbs"), bytes);
 }
 
-TEST(LastUser, MissingFileInAnExistingDirectoryGivesNoName) {
-  testing::TestRun t;
-  t.context.last_user_file_name = "lastus.bbs";
-  EXPECT_EQ(testing::run_step(t.run, [&] { read_last_user(t.context, t.run.call); }), -1);
-  EXPECT_EQ(t.run.call.caller_name, "");
-  EXPECT_EQ(t.run.call.city, "");
-  EXPECT_TRUE(t.dir.exists("lastus.bbs"));
-}
-
 TEST(LastUser, FileThatCannotBeOpenedStopsWithTheLuValue) {
-  for (const char* lu : {"nodir\\lastus.bbs", ""}) {
+  // A missing file is not created: the file is Maximus's.
+  for (const char* lu : {"lastus.bbs", "nodir\\lastus.bbs", ""}) {
     testing::TestRun t;
     t.context.last_user_file_name = lu;
     EXPECT_EQ(testing::run_step(t.run, [&] { read_last_user(t.context, t.run.call); }), 1) << lu;
@@ -79,6 +71,7 @@ TEST(LastUser, FileThatCannotBeOpenedStopsWithTheLuValue) {
     EXPECT_EQ(testing::file_line(t.console), upper_case(lu));
     EXPECT_EQ(t.console.row, 6);
     EXPECT_EQ(t.console.column, 11);
+    EXPECT_FALSE(t.dir.exists("lastus.bbs"));
   }
 }
 

@@ -126,6 +126,31 @@ TEST_F(FileServices, ReplaceMovesTheFileItselfOverTheOldOne) {
   EXPECT_EQ(dir.read("b.MEC"), "B");
 }
 
+// The new file takes the old one's permission bits and group, whatever its
+// own were; a name that replaces nothing keeps its own.
+TEST_F(FileServices, ReplaceGivesTheNewFileTheModeAndGroupOfTheOldOne) {
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(dir.file("a.mec").c_str(), 0640), 0);
+  if (root) {
+    ASSERT_EQ(::chown(dir.file("a.mec").c_str(), 0, 65534), 0);
+  }
+  dir.write("callers2.mec", "new bulletin");
+  ASSERT_EQ(::chmod(dir.file("callers2.mec").c_str(), 0600), 0);
+  replace_file(files, "callers2.mec", "a.mec");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("a.mec").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+
+  dir.write("callers2.mec", "newer");
+  ASSERT_EQ(::chmod(dir.file("callers2.mec").c_str(), 0604), 0);
+  replace_file(files, "callers2.mec", "new.mec");
+  ASSERT_EQ(::stat(dir.file("new.mec").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
 // A directory that may not be written refuses deleting and renaming in it.
 // Root may change any directory, so the check runs as an unprivileged user.
 TEST_F(FileServices, ReadOnlyDirectoryRefusesWith75) {

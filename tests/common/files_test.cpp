@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "common/record_access.h"
 #include "common/text_input.h"
 #include "common/text_output.h"
+#include "support/deadline.h"
 #include "support/error_of.h"
 #include "support/file_faults.h"
 #include "support/test_run.h"
@@ -234,12 +239,125 @@ TEST_F(Files, NoHandleLeftFailsWith67) {
     FileTable files;
     int error = 0;
     for (int i = 0; i < 32 && error == 0; ++i) {
-      error = error_of([&] { open_binary(files, "/dev/null"); });
+      error = error_of([&] { open_text_input(files, "/etc/passwd"); });
     }
     return error == err::too_many_files ? "" : "the files did not run out with 67";
   });
   if (!result.ran) GTEST_SKIP() << "cannot run as an unprivileged user";
   EXPECT_EQ(result.failure, "");
+}
+
+// A FIFO, a device or a socket where a file is read: refused at once with
+// its cause, never waited on. Text output may go to a character device.
+TEST_F(Files, EntriesThatAreNoRegularFileAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("zero").c_str()), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir.file("sock");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const std::pair<const char*, std::function<FileId(FileTable&, const Text&)>> openings[] = {
+      {"text input", [](FileTable& t, const Text& n) { return open_text_input(t, n); }},
+      {"record file", [](FileTable& t, const Text& n) { return open_record_file(t, n); }},
+      {"binary access", [](FileTable& t, const Text& n) { return open_binary(t, n); }},
+      {"text output", [](FileTable& t, const Text& n) { return open_text_output(t, n); }},
+  };
+  // The name as written, the entry as found, what it is.
+  const struct {
+    const char *name, *found, *what;
+  } entries[] = {{"FIFO", "fifo", "a FIFO"},
+                 {"ZERO", "zero", "a character device"},
+                 {"sock", "sock", "a socket"}};
+  const testing::DeadlineResult result = testing::run_with_deadline(10, [&] {
+    std::string wrong;
+    for (const auto& [kind, open] : openings) {
+      for (const auto& [name, found, what] : entries) {
+        try {
+          open(files, name);
+          const bool allowed = std::string(kind) == "text output" && std::string(name) == "ZERO";
+          if (!allowed) wrong += std::string(kind) + " of " + name + " opened\n";
+        } catch (const RunError& e) {
+          const std::string cause =
+              std::string("open ") + found + ": is " + what + ", not a regular file";
+          if (e.number != err::device_unavailable || e.cause != cause) {
+            wrong += std::string(kind) + " of " + name + ": " + std::to_string(e.number) + " " +
+                     e.cause + "\n";
+          }
+        }
+        close_all(files);
+      }
+    }
+    return wrong;
+  });
+  ::close(sock);
+  ASSERT_TRUE(result.ended) << "an opening waited on the FIFO";
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(error_message(err::device_unavailable), "Device unavailable");
+}
+
+// Whatever a leftover of the name is, the file is made new and nothing is
+// written through it.
+TEST_F(Files, CreatingAfreshRemovesTheLeftoverAndNeverWritesThroughIt) {
+  const std::pair<const char*, std::function<FileId(FileTable&, const Text&)>> creations[] = {
+      {"text output", [](FileTable& t, const Text& n) { return create_text_output(t, n); }},
+      {"record file", [](FileTable& t, const Text& n) { return create_record_file(t, n); }},
+  };
+  const std::pair<const char*, std::function<void(const testing::ScratchDir&)>> leftovers[] = {
+      {"none", [](const testing::ScratchDir&) {}},
+      {"a file of the day before",
+       [](const testing::ScratchDir& d) { d.write("new.txt", "old records"); }},
+      {"a hard link to another file",
+       [](const testing::ScratchDir& d) {
+         ASSERT_EQ(::link(d.file("precious").c_str(), d.file("new.txt").c_str()), 0);
+       }},
+      {"a link to another file",
+       [](const testing::ScratchDir& d) {
+         ASSERT_EQ(::symlink("precious", d.file("new.txt").c_str()), 0);
+       }},
+      {"a link to nowhere",
+       [](const testing::ScratchDir& d) {
+         ASSERT_EQ(::symlink("nowhere", d.file("new.txt").c_str()), 0);
+       }},
+      {"a FIFO",
+       [](const testing::ScratchDir& d) {
+         ASSERT_EQ(::mkfifo(d.file("new.txt").c_str(), 0666), 0);
+       }},
+  };
+  for (const auto& [kind, create] : creations) {
+    for (const auto& [leftover, make] : leftovers) {
+      SCOPED_TRACE(std::string(kind) + " over " + leftover);
+      testing::ScratchDir d;
+      testing::CurrentDir here(d.path());
+      d.write("precious", "keep me");
+      make(d);
+      FileTable table;
+      // A leftover is found in any letter case.
+      const FileId f = create(table, std::string(leftover) == "none" ? "new.txt" : "NEW.TXT");
+      close(table, f);
+      EXPECT_EQ(d.read("precious"), "keep me");
+      EXPECT_FALSE(d.exists("nowhere"));
+      struct stat st {};
+      ASSERT_EQ(::lstat(d.file("new.txt").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_nlink, 1u);
+      EXPECT_EQ(st.st_size, 0);
+    }
+  }
+}
+
+TEST_F(Files, CreatingAfreshKeepsADirectoryAndAFileOpenInTheProgram) {
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  EXPECT_EQ(error_of([&] { create_text_output(files, "sub"); }), err::path_file_access_error);
+  EXPECT_EQ(error_of([&] { create_record_file(files, "SUB"); }), err::path_file_access_error);
+  const FileId in = open_text_input(files, "kestrin.cfg");
+  EXPECT_EQ(error_of([&] { create_text_output(files, "kestrin.cfg"); }), err::file_already_open);
+  EXPECT_EQ(error_of([&] { create_record_file(files, "kestrin.cfg"); }), err::file_already_open);
+  EXPECT_EQ(read_line(files, in), "-MCmecca");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
 }
 
 TEST_F(Files, PathTooLongFailsWith64) {

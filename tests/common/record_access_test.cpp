@@ -9,6 +9,7 @@
 #include "common/text_input.h"
 #include "support/error_of.h"
 #include "support/file_faults.h"
+#include "support/small_disk.h"
 #include "support/test_run.h"
 #include "support/unprivileged.h"
 
@@ -149,8 +150,10 @@ TEST_F(Records, RefusedWriteLeavesTheFileAndTheRecordAsTheyWere) {
 }
 
 TEST_F(Records, RealDiskFullOnAWrite) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  const FileId f = open_record_file(files, "/dev/full");
+  const testing::SmallDisk disk(dir.file("disk"), "4k");
+  if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (" << disk.why() << ")";
+  ASSERT_NO_FATAL_FAILURE(disk.fill_leaving(0));
+  const FileId f = open_record_file(files, "disk/full.dat");
   EXPECT_EQ(error_of([&] { write_record_text(files, f, "x"); }), err::disk_full);
 }
 

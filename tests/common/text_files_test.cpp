@@ -35,7 +35,7 @@ struct TextFiles : ::testing::Test {
   }
 };
 
-TEST_F(TextFiles, LinesEndAtCrNotAtLf) {
+TEST_F(TextFiles, LinesEndAtCrLfAtCrAloneAndAtLfAlone) {
   using Lines = std::vector<std::string>;
   const struct {
     std::string bytes;
@@ -46,10 +46,13 @@ TEST_F(TextFiles, LinesEndAtCrNotAtLf) {
       {"\r\n", {""}},
       {"abc\r\r\n", {"abc", ""}},
       {"a\r\n\r\n", {"a", ""}},
-      {"a\nb\nc\n", {"a\nb\nc\n"}},
+      {"a\nb\nc\n", {"a", "b", "c"}},
+      {"a\n\nb", {"a", "", "b"}},
       {"a\rb", {"a", "b"}},
-      // A CR right after an LF stays in the line.
-      {"a\n\rb\r\n", {"a\n\rb"}},
+      {"a\r\nb\nc\r\n", {"a", "b", "c"}},
+      // LF CR is no pair: the LF ends its line and the CR ends an empty one.
+      {"a\n\rb\r\n", {"a", "", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
       {std::string("a\0b\0\r\n", 6), {"ab"}},
       {"ab\032cd\r\n", {"ab"}},
       {"\x1a\r\n", {}},
@@ -68,6 +71,11 @@ TEST_F(TextFiles, LongestLineAcrossTheReadingWindow) {
   ASSERT_EQ(first.size() + 2 + second.size(), 65535u);
   EXPECT_EQ(lines_of(first + "\r\n" + second + "\r\nc"),
             (std::vector<std::string>{first, second, "c"}));
+  // With LF line ends the second LF is the window's last byte.
+  const std::string longest(32767, 'a');
+  ASSERT_EQ(longest.size() + 1 + second.size() + 1, 65536u);
+  EXPECT_EQ(lines_of(longest + "\n" + second + "\nc"),
+            (std::vector<std::string>{longest, second, "c"}));
 }
 
 TEST_F(TextFiles, LineLongerThanATextFailsAndStaysWhereItBegan) {
@@ -91,6 +99,64 @@ TEST_F(TextFiles, ManyLinesReadInOrder) {
   std::vector<std::string> lines;
   while (!at_end(files, f)) lines.push_back(read_line(files, f));
   EXPECT_EQ(lines, expected);
+}
+
+struct TemplateCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+// A template in UTF-8 reads as code page 437; any other file byte for byte.
+TEST_F(TextFiles, TemplateInUtf8ReadsAsCodePage437) {
+  const TemplateCase cases[] = {
+      {"box drawing fill", "[NME10020][=\xe2\x94\x80=]\n\xe2\x95\x90\xe2\x95\x90\n",
+       {"[NME10020][=\xc4=]", "\xcd\xcd"}},
+      {"a byte order mark is dropped", "\xef\xbb\xbfTOP\r\nK\xc3\xa4se\r\n", {"TOP", "K\x84se"}},
+      {"code page 437 stays as it is", "\xc4\xc4\r\nK\x84se\r\n", {"\xc4\xc4", "K\x84se"}},
+      {"ASCII", "-MCmecca\n", {"-MCmecca"}},
+      {"a byte order mark alone", "\xef\xbb\xbf", {}},
+      {"bytes 0 and the end-of-file byte", std::string("\xc3\xa9\0!\r\n\x1a\xff", 9),
+       {"\x82!"}},
+  };
+  for (const TemplateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("day.scr", c.bytes);
+    const FileId f = open_template_input(files, "day.scr");
+    std::vector<std::string> lines;
+    while (!at_end(files, f) && lines.size() < 10) lines.push_back(read_line(files, f));
+    EXPECT_EQ(lines, c.lines);
+    close(files, f);
+  }
+}
+
+// A template larger than the reading window is surveyed whole and then read
+// again; a character cut by the window's edge comes out whole.
+TEST_F(TextFiles, TemplateLargerThanTheReadingWindow) {
+  // Two lines that, with their LFs and an "x", are the window's first 65535 bytes.
+  const std::string half(32766, '.');
+  const struct {
+    const char* what;
+    std::string tail;
+    bool utf8;
+    std::string third_line;
+    long lacking_line;
+  } cases[] = {
+      {"UTF-8", "", true, "x\xc4", 0},
+      {"a character code page 437 lacks after the edge", "end \xe2\x86\x92\n", true, "x\xc4", 4},
+      {"a byte after the edge that is no UTF-8", "\xff", false, "x\xe2\x94\x80", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.write("big.scr", half + "\n" + half + "\nx\xe2\x94\x80\n" + c.tail);
+    const FileId f = open_template_input(files, "big.scr");
+    EXPECT_EQ(coding_of(files, f).utf8, c.utf8);
+    EXPECT_EQ(coding_of(files, f).lacking_line, c.lacking_line);
+    EXPECT_EQ(read_line(files, f), half);
+    EXPECT_EQ(read_line(files, f), half);
+    EXPECT_EQ(read_line(files, f), c.third_line);
+    close(files, f);
+  }
 }
 
 TEST_F(TextFiles, OutputHoldsExactlyTheLinesWritten) {

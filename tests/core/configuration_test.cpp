@@ -1,6 +1,8 @@
 #include "core/configuration.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/messages.h"
 #include "core/traps.h"
@@ -96,7 +98,9 @@ TEST(Configuration, RepeatedKeysCountEveryTimeButListsOnlyOnce) {
 
 TEST(Configuration, DataFileRule) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "-CFx"},  // no DT statement at all
+      {"-CFx", "kestrin.dat"},  // no DT statement at all
+      {"-DT", "kestrin.dat"},
+      {"-DT   ", "kestrin.dat"},
       {"-DT...", "kestrin.dat"},
       {"-DT   ...  ", "kestrin.dat"},
       {"-DT  state ", "state.DAT"},
@@ -106,28 +110,35 @@ TEST(Configuration, DataFileRule) {
   for (const auto& [line, expected] : cases) {
     testing::TestRun t;
     read_config(t, crlf_lines({line}));
-    const std::string want = std::string(line).empty() ? ".DAT" : expected;
-    EXPECT_EQ(t.context.data_file_name, want) << line;
+    EXPECT_EQ(t.context.data_file_name, expected) << line;
   }
 }
 
-TEST(Configuration, ListFilesAreRewrittenInPlaceAndKeepStaleRecords) {
+// A list file left by an earlier run, or a link planted in its place, is
+// replaced: the list holds this run's records alone and the link's target
+// stays as it was.
+TEST(Configuration, ListFilesAreMadeAfreshAndNeverWrittenThroughALink) {
   testing::TestRun t;
   read_config(t, crlf_lines({"-SCone", "-SCtwo", "-SCthree"}));
   testing::TestRun second;
   second.dir.write("scr.(x)", t.dir.read("scr.(x)"));
-  read_config(second, crlf_lines({"-SCnew"}));
+  second.dir.write("precious", "keep me");
+  ASSERT_EQ(::symlink("precious", second.dir.file("exc.(x)").c_str()), 0);
+  read_config(second, crlf_lines({"-SCnew", "-EXSysop"}));
   EXPECT_EQ(second.run.settings.screen_count, 1);
-  const std::string lists = second.dir.read("scr.(x)");
-  EXPECT_EQ(lists.substr(0, 9), record_bytes("new.scr"));
-  EXPECT_EQ(lists.substr(256), record_bytes("three.scr"));
+  EXPECT_EQ(second.dir.read("scr.(x)"), record_bytes("new.scr"));
+  EXPECT_EQ(second.dir.read("exc.(x)"), record_bytes("Sysop"));
+  EXPECT_EQ(second.dir.read("precious"), "keep me");
+  struct stat st {};
+  ASSERT_EQ(::lstat(second.dir.file("exc.(x)").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST(Configuration, EmptyFileReadsWithoutError) {
   testing::TestRun t;
   read_config(t, "");
   EXPECT_EQ(t.run.settings.statement_count, 0);
-  EXPECT_EQ(t.context.data_file_name, ".DAT");
+  EXPECT_EQ(t.context.data_file_name, "kestrin.dat");
   EXPECT_EQ(t.context.log_file_name, "c:\\max\\max.log");
 }
 

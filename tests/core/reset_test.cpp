@@ -122,6 +122,36 @@ TEST(Reset, DataFileThatCannotBeWrittenStopsWithTheLogMessage) {
   EXPECT_TRUE(r.t.dir.exists("bulletin.mec"));
 }
 
+// The data file faults that stop a normal run with "Bad data file
+// specified." are what a reset is there to cure.
+TEST(Reset, CuresADataFileWithABadRotationIndexOrScreenFileName) {
+  std::string damaged_name = record_file_bytes({"03-13-1994", "day2.scr", " 2", " 2"});
+  damaged_name[128] = '\xff';  // record 2 claims 255 bytes, more than a record holds
+  const std::pair<const char*, std::string> cases[] = {
+      {"Screen index 0.4", record_file_bytes({"03-14-1994", "day1.scr", "0.4", " 1"})},
+      {"Format index -3", record_file_bytes({"03-14-1994", "day1.scr", " 1", "-3"})},
+      {"Screen file name cut short by a damaged length", damaged_name},
+  };
+  for (const auto& [what, data] : cases) {
+    SCOPED_TRACE(what);
+    ResetRun r;
+    r.t.dir.write("state.DAT", data);
+    auto stopped = testing::next_run(r.t);
+    EXPECT_EQ(testing::run_to_date_text(*stopped), 1);
+    EXPECT_EQ(testing::status_line(r.t.console), msg::bad_data_file);
+
+    auto reset = testing::next_run(r.t);
+    EXPECT_EQ(run_program(*reset, {"-reset"}), 0);
+    r.expect_reset_report();
+    EXPECT_EQ(testing::record_texts(r.t.dir.read("state.DAT")), reset_records);
+    EXPECT_FALSE(r.t.dir.exists("bulletin.mec"));
+
+    auto next = testing::next_run(r.t);
+    EXPECT_EQ(testing::run_to_date_text(*next), -1) << testing::status_line(r.t.console);
+    EXPECT_EQ(next->context.screen_file_name, "day1.scr");
+  }
+}
+
 TEST(Reset, AFailingRemovalStepIsPassedOver) {
   ResetRun r;
   r.t.files.fault = [](FileOp op, const std::string& path) {

@@ -41,8 +41,13 @@ bool any_value_holds_percent(RunContext& context, const Text& log_time) {
   return am.find('%') != Text::npos || pm.find('%') != Text::npos;
 }
 
+// The stop of a Format file: its message, or, for a UTF-8 file, the line of
+// a character that code page 437 lacks.
 void expect_format_stop(const Console& console, Outcome outcome, const Text& message) {
-  if (outcome != Outcome::failed || testing::status_line(console) != message) std::abort();
+  const Text status = testing::status_line(console);
+  const bool lacking =
+      status.rfind("Line ", 0) == 0 && status.find(msg::lacking_character) != Text::npos;
+  if (outcome != Outcome::failed || (status != message && !lacking)) std::abort();
 }
 
 }  // namespace

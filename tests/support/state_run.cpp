@@ -30,6 +30,7 @@ void install(const ScratchDir& dir, const Installation& setup) {
     dir.write(format + ".for", lines);
   }
   dir.write("kestrin.cfg", config);
+  dir.write(setup.lu, "");  // Maximus's, which a run only reads: no caller's name
 }
 
 std::unique_ptr<Run> next_run(TestRun& t) {
@@ -51,7 +52,13 @@ int run_to_date_text(Run& run) {
   bool started_afresh = false;
   const std::function<void()> steps[] = {
       [&] { read_configuration(context, run.settings); },
-      [&] { load_variables(context, run.settings, run.variables); },
+      [&] {
+        if (run.reset_requested) {
+          open_data_file_for_reset(context, run.settings);
+        } else {
+          load_variables(context, run.settings, run.variables);
+        }
+      },
       [&] { reset_variables(context, run.settings, run.variables); },
       [&] { check_screen_file(context); },
       [&] { read_last_user(context, run.call); },

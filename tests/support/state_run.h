@@ -25,7 +25,8 @@ struct Installation {
   std::string dt = "state";  // the data file is then "state.DAT"
 };
 
-// kestrin.cfg, every Screen file and every Format file of the installation.
+// kestrin.cfg, every Screen file and every Format file of the installation,
+// and an empty last user file.
 // Line 3 + m of a Format file is "<FM value> month m %2/%1/%4".
 void install(const ScratchDir& dir, const Installation& setup = {});
 
@@ -33,10 +34,10 @@ void install(const ScratchDir& dir, const Installation& setup = {});
 // clock.
 std::unique_ptr<Run> next_run(TestRun& t);
 
-// Steps 4 to 15 (step 6 only when a reset is requested), each under the
-// armed trap as the run sequence runs them. The exit status when a step
-// ended the run (the reset always does), -1 when the run got as far as the
-// date text.
+// Steps 4 to 15 (step 6 only when a reset is requested, and step 5 then as
+// a reset takes it), each under the armed trap as the run sequence runs
+// them. The exit status when a step ended the run (the reset always does),
+// -1 when the run got as far as the date text.
 int run_to_date_text(Run& run);
 
 // Runs one step under the armed trap: the exit status when it ended the
