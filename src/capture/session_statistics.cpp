@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "capture/control_byte.h"
 #include "capture/date_time_text.h"
 #include "capture/exclusion_list.h"
 #include "common/error.h"
@@ -72,9 +73,17 @@ Text cut_to_tail(const Text& line, long from, long tail) {
   return middle_part(line, from, length_of(line) - (from - 1) - tail);
 }
 
+// A value of the log as the bulletin may show it: a line that a crash broke
+// or that a caller's text filled may hold any byte.
+Text log_value(const Text& cut) { return before_control_byte(cut); }
+
+Text log_time_of(const Text& line) {
+  return log_value(middle_part(line, time_column, time_length));
+}
+
 void take_speed(CallValues& call, const Text& line) {
   if (!begins_from(line, speed_marker, speed_earliest)) return;
-  call.speed = trim_both(cut_to_tail(line, speed_column, speed_tail));
+  call.speed = trim_both(log_value(cut_to_tail(line, speed_column, speed_tail)));
 }
 
 // Column where the caller's name ends, 0 for a line that is no caller line.
@@ -84,7 +93,7 @@ long caller_name_end(CallValues& call, const Text& line) {
   if (numbered_column > 0) {
     if (numbered_column < message_column) return 0;
     const long number_column = numbered_column + length_of(numbered_caller_marker);
-    call.user_number = cut_to_tail(line, number_column, user_number_tail);
+    call.user_number = log_value(cut_to_tail(line, number_column, user_number_tail));
     return numbered_column;
   }
   // Right before the line end byte.
@@ -102,12 +111,12 @@ bool take_caller(LogScan& scan, const Text& line) {
   const long name_end = caller_name_end(scan.call, line);
   if (name_end == 0) return true;
   LogScanState& state = scan.state;
-  state.log_caller_name = middle_part(line, message_column, name_end - message_column);
+  state.log_caller_name = log_value(middle_part(line, message_column, name_end - message_column));
   if (scan.eligibility.caller_excluded) {
     state.log_caller_name.clear();
     return false;
   }
-  state.log_time = middle_part(line, time_column, time_length);
+  state.log_time = log_time_of(line);
   scan.call.logon_time = make_time_text(scan.context, state.log_time);
   return true;
 }
@@ -115,15 +124,17 @@ bool take_caller(LogScan& scan, const Text& line) {
 void take_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
   CallValues& call = scan.call;
   LogScanState& state = scan.state;
-  call.alias = middle_part(line, message_column, sign_off_column - message_column);
+  call.alias = log_value(middle_part(line, message_column, sign_off_column - message_column));
   if (in_exclusion_list(scan.context.files, scan.exclusion_list, scan.settings.exclusion_count,
                         call.alias)) {
     state.log_caller_name.clear();
   }
-  call.calls = text_up_to(line, find_text(line, calls_marker) + length_of(calls_marker), ", ");
-  state.log_time = middle_part(line, time_column, time_length);
+  call.calls =
+      log_value(text_up_to(line, find_text(line, calls_marker) + length_of(calls_marker), ", "));
+  state.log_time = log_time_of(line);
   // Without ", Len=" the minutes are cut in the same way from column 6.
-  call.minutes = text_up_to(line, find_text(line, minutes_marker) + length_of(minutes_marker), ",");
+  call.minutes =
+      log_value(text_up_to(line, find_text(line, minutes_marker) + length_of(minutes_marker), ","));
   call.logoff_time = make_time_text(scan.context, state.log_time);
 }
 
