@@ -36,6 +36,8 @@ void reset_call_values(LogScan& scan) {
   state.bytes_downloaded = state.bytes_uploaded = 0;
   state.log_caller_name.clear();
   state.transfer_bytes = 0;
+  state.transfer_taken_off = false;
+  state.sign_off_examined = false;
 }
 
 // The log is Maximus's: opened only when it is there, so that a wrong name
@@ -81,7 +83,10 @@ void scan_log(LogScan& scan) {
     stop_with_message(context, msg::no_session, context.log_file_name, CursorAfterStop::not_moved,
                       Outcome::nobody_listed);
   }
-  if (walk_session(scan, log, session_start) == WalkEnd::resetting_minutes) {
+  // A call that ended in a crash or a hang-up has no sign-off line, and so
+  // no minutes, however the log happens to end.
+  const WalkEnd end = walk_session(scan, log, session_start);
+  if (end == WalkEnd::resetting_minutes || !scan.state.sign_off_examined) {
     scan.call.minutes = "0";
   }
   if (scan.state.log_caller_name.empty()) end_without_caller(scan);

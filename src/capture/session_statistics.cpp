@@ -124,6 +124,7 @@ bool take_caller(LogScan& scan, const Text& line) {
 void take_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
   CallValues& call = scan.call;
   LogScanState& state = scan.state;
+  state.sign_off_examined = true;
   call.alias = log_value(middle_part(line, message_column, sign_off_column - message_column));
   if (in_exclusion_list(scan.context.files, scan.exclusion_list, scan.settings.exclusion_count,
                         call.alias)) {
@@ -175,6 +176,7 @@ void correct_free_download(LogScan& scan) {
   state.bytes_downloaded =
       to_long_integer(state.bytes_downloaded - static_cast<double>(state.transfer_bytes));
   state.reimbursed_bytes = 0;
+  state.transfer_taken_off = true;
 }
 
 void take_activity(LogScan& scan, const Text& line) {
@@ -189,8 +191,11 @@ void take_activity(LogScan& scan, const Text& line) {
   }
   if (begins_from(line, transfer_marker, activity_earliest)) {
     state.transfer_bytes = transfer_count(line);
+    state.transfer_taken_off = false;
   }
-  if (begins_from(line, free_download_marker, activity_earliest)) {
+  // Maximus may write two free download lines for one file (the time and
+  // the bytes reimbursed); the transfer is taken off once.
+  if (begins_from(line, free_download_marker, activity_earliest) && !state.transfer_taken_off) {
     state.reimbursed_bytes = to_long_integer(state.transfer_bytes);
   }
   const Text kind = middle_part(line, message_column, kind_length);

@@ -304,6 +304,25 @@ TEST_F(SessionStatistics, FreeDownloadTakesBackTheLastTransfer) {
   EXPECT_EQ(t.run.call.files_downloaded, -1);
 }
 
+TEST_F(SessionStatistics, FreeDownloadTakesTheTransferOffOnce) {
+  // Maximus 3.03 writes two free download lines for one free file.
+  examine(log_line('+', "18:47:02", "CPS: 1820 (153600 bytes)  Efficiency: 97%"));
+  examine(log_line('=', "18:47:02", "DL-Z /var/max/file/list92.zip"));
+  examine(log_line('+', "18:48:13", "CPS: 1790 (61440 bytes)  Efficiency: 96%"));
+  examine(log_line('=', "18:48:13", "DL-Z /var/max/file/freebie.zip"));
+  examine(log_line('=', "18:48:13", "Free DL: reimbursed 0 seconds"));
+  examine(log_line('=', "18:48:13", "Free DL: reimbursed 60 Kb"));
+  EXPECT_EQ(t.run.call.files_downloaded, 1);
+  EXPECT_EQ(t.run.variables.totals.files_downloaded, 1);
+  EXPECT_EQ(scan.state.bytes_downloaded, 153600);
+  // The next transfer may be taken off again.
+  examine(log_line('+', "18:50:00", "CPS: 1790 (1000 bytes)"));
+  examine(log_line('=', "18:50:00", "DL-Z /var/max/file/free2.zip"));
+  examine(log_line('=', "18:50:00", "Free DL: reimbursed 1 Kb"));
+  EXPECT_EQ(t.run.call.files_downloaded, 1);
+  EXPECT_EQ(scan.state.bytes_downloaded, 153600);
+}
+
 TEST_F(SessionStatistics, OtherLinesPassWithoutEffect) {
   const CallValues before = t.run.call;
   for (const char* text : {"Msg.area 1 (General)", "File area 3 (Utilities)", "Time limit",
