@@ -1,5 +1,6 @@
 #include "capture/log_walk.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -69,8 +70,15 @@ ForwardRead block_read(LogReader& reader, long p, long length, LineEnd line_end)
 // text limit; empty when the line end is not within it.
 ForwardRead grown_read(LogReader& reader, long p, long length, LineEnd line_end) {
   ForwardRead read;
-  const std::string_view bytes = read_log_bytes(reader, p, max_text_length, length);
-  const size_t at = bytes.find(line_end_byte(line_end));
+  // The reader most often holds the line end already: no read of the file.
+  const char end_byte = line_end_byte(line_end);
+  std::string_view bytes = read_log_bytes(
+      reader, p, std::clamp(log_bytes_held(reader, p), block_size, max_text_length), length);
+  size_t at = bytes.find(end_byte);
+  if (at == std::string_view::npos) {
+    bytes = read_log_bytes(reader, p, max_text_length, length);
+    at = bytes.find(end_byte);
+  }
   if (at == std::string_view::npos) return read;
   read.block = Text(bytes.substr(0, at + 1));
   read.line = read.block;

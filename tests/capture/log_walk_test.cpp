@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/log_reader.h"
 #include "capture/log_search.h"
 #include "common/record_access.h"
 #include "core/configuration.h"
@@ -72,6 +73,31 @@ TEST_F(LogWalk, LineLongerThanABlockIsReadWholeAndTheNextLineAfterIt) {
     EXPECT_EQ(t.run.call.calls, "1");
     EXPECT_EQ(t.run.call.minutes, "2");
     EXPECT_EQ(t.run.call.logoff_time, "18:19:40");
+  }
+}
+
+TEST_F(LogWalk, LongLineAcrossTheEndOfWhatTheReaderHoldsIsReadWhole) {
+  // The reader holds the log from the session start on, as far as one read of
+  // the file layer takes; the sign-off line is put across that end.
+  std::string head = log_of({begin_line, caller_line});
+  int messages = 0;
+  for (; head.size() < log_window_size - 400; ++messages) {
+    // Each other than the one before, so that no run of equal reads ends the walk.
+    head +=
+        log_line('#', "18:01:09", "Msg to Sysop, #" + std::to_string(10000 + messages)) + "\r\n";
+  }
+  const long window_end = static_cast<long>(head.find(" MAX  Begin, ")) + 1 + log_window_size;
+  for (const long before_end : {1L, 60L, 91L, 92L, 93L, 150L}) {
+    t.run.call = CallValues{};
+    // A line that is not examined fills up to where the sign-off line starts.
+    const long pad = window_end - before_end - static_cast<long>(head.size()) - 1 - 2;
+    const std::string log = head + log_of({"!" + std::string(static_cast<size_t>(pad) - 1, '.'),
+                                           long_sign_off, end_line, ""});
+    ASSERT_EQ(log.find(long_sign_off) + 1, static_cast<size_t>(window_end - before_end));
+    EXPECT_EQ(walk(log), WalkEnd::keeping_minutes);
+    EXPECT_EQ(t.run.call.messages, messages) << before_end;
+    EXPECT_EQ(t.run.call.alias, long_name) << before_end;
+    EXPECT_EQ(t.run.call.minutes, "2") << before_end;
   }
 }
 
