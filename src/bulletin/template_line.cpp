@@ -30,56 +30,105 @@ bool touches(const Spans& spans, long first, long last) {
                      [&](const Span& s) { return first <= s.last && s.first <= last; });
 }
 
-// A text whose every byte remembers whether it came from the value text, so
-// that the brackets of a caller value can be doubled after fitting without
-// touching the sysop's prefix, suffix and fill texts.
-struct MarkedText {
-  Text text;
-  std::string from_value;  // 1 or 0 for each byte of text
+// A run of bytes that fitting keeps whole or leaves out: one byte of the
+// value text, or a unit of MECCA in the sysop's prefix, suffix and fill
+// texts. Each remembers whether it came from the value, so that the brackets
+// of a caller value can be doubled after fitting without touching the
+// sysop's texts.
+struct Atom {
+  Text bytes;
+  bool from_value = false;
 };
+using Atoms = std::vector<Atom>;
 
-MarkedText plain(const Text& t) { return {t, std::string(t.size(), 0)}; }
-MarkedText value_text(const Text& t) { return {t, std::string(t.size(), 1)}; }
-
-MarkedText concat(const MarkedText& a, const MarkedText& b) {
-  return {join(a.text, b.text), a.from_value + b.from_value};
+long byte_count(const Atoms& atoms) {
+  long n = 0;
+  for (const Atom& a : atoms) n += length_of(a.bytes);
+  return n;
 }
 
-MarkedText first_chars(const MarkedText& t, long n) {
-  return {left_part(t.text, n), left_part(t.from_value, n)};
+Atoms value_atoms(const Text& value) {
+  Atoms out;
+  for (const char c : value) out.push_back({Text(1, c), true});
+  return out;
 }
 
-MarkedText last_chars(const MarkedText& t, long n) {
-  return {right_part(t.text, n), right_part(t.from_value, n)};
+// A text of the sysop's cut into MECCA's units, decided from its own bytes
+// alone: a token from "[" to its "]" (to the text's end without one), a
+// literal "[[", or any other single byte. A cut through a unit would leave
+// a "[" open that swallows the rest of the bulletin line.
+Atoms sysop_atoms(const Text& t) {
+  Atoms out;
+  for (size_t i = 0; i < t.size();) {
+    size_t n = 1;
+    if (t[i] == '[' && i + 1 < t.size() && t[i + 1] == '[') {
+      n = 2;
+    } else if (t[i] == '[') {
+      const size_t close = t.find(']', i + 1);
+      n = (close == Text::npos ? t.size() : close + 1) - i;
+    }
+    out.push_back({t.substr(i, n), false});
+    i += n;
+  }
+  return out;
 }
 
-// The fill text repeated and cut to its first n characters.
-Text repeated(const Text& fill, long n) {
-  Text out;
-  while (length_of(out) < n) out = join(out, fill);
-  return left_part(out, n);
+// Fails, as a join of texts does, beyond the text limit.
+Atoms joined(Atoms a, const Atoms& b) {
+  if (byte_count(a) + byte_count(b) > max_text_length) fail(err::illegal_function_call);
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Atoms blanks(long n) { return n > 0 ? Atoms{{Text(static_cast<size_t>(n), ' '), false}} : Atoms{}; }
+
+// The atoms within the first n bytes, and blanks to n bytes in place of a
+// unit that the cut would split.
+Atoms first_bytes(const Atoms& atoms, long n) {
+  Atoms out;
+  long length = 0;
+  for (const Atom& a : atoms) {
+    if (length + length_of(a.bytes) > n) return joined(out, blanks(n - length));
+    out.push_back(a);
+    length += length_of(a.bytes);
+  }
+  return out;
+}
+
+// The same for the last n bytes, the blanks in front.
+Atoms last_bytes(const Atoms& atoms, long n) {
+  const Atoms reversed(atoms.rbegin(), atoms.rend());
+  const Atoms kept = first_bytes(reversed, n);
+  return Atoms(kept.rbegin(), kept.rend());
+}
+
+// The fill repeated and cut to its first n bytes.
+Atoms repeated(const Atoms& fill, long n) {
+  Atoms out;
+  while (byte_count(out) < n) out = joined(out, fill);
+  return first_bytes(out, n);
 }
 
 // The formatted text fitted to the field width (0 or more) by the alignment
 // code.
-MarkedText fitted(const MarkedText& text, const Text& alignment, double width, const Text& fill) {
-  if (length_of(text.text) > width) return first_chars(text, to_integer(width));
+Atoms fitted(const Atoms& text, const Text& alignment, double width, const Text& fill) {
+  if (byte_count(text) > width) return first_bytes(text, to_integer(width));
   // An empty fill text could never reach the width: it pads with blanks.
-  const MarkedText unit = plain(fill.empty() ? Text(" ") : fill);
-  MarkedText out = text;
+  const Atoms unit = sysop_atoms(fill.empty() ? Text(" ") : fill);
+  Atoms out = text;
   if (alignment == "10") {
-    while (length_of(out.text) < width) out = concat(out, unit);
-    return first_chars(out, to_integer(width));
+    while (byte_count(out) < width) out = joined(out, unit);
+    return first_bytes(out, to_integer(width));
   }
   if (alignment == "01") {
-    while (length_of(out.text) < width) out = concat(unit, out);
-    return last_chars(out, to_integer(width));
+    while (byte_count(out) < width) out = joined(unit, out);
+    return last_bytes(out, to_integer(width));
   }
   if (alignment == "00") {
-    const double room = width - static_cast<double>(length_of(text.text));
-    const Text left = repeated(unit.text, to_integer(floor_of(room / 2)));
-    const Text right = repeated(unit.text, to_integer(floor_of(room / 2 + 0.5)));
-    return concat(concat(plain(left), text), plain(right));
+    const double room = width - static_cast<double>(byte_count(text));
+    const Atoms left = repeated(unit, to_integer(floor_of(room / 2)));
+    const Atoms right = repeated(unit, to_integer(floor_of(room / 2 + 0.5)));
+    return joined(joined(left, text), right);
   }
   return out;
 }
@@ -131,21 +180,23 @@ struct Insertion {
   long value_last = -1;
 };
 
-Insertion insertion_of(const MarkedText& fit, bool caller_value) {
-  if (!caller_value) return {fit.text};
+Insertion insertion_of(const Atoms& fit, bool caller_value) {
   Insertion out;
   bool seen_value = false;
-  for (size_t i = 0; i < fit.text.size(); ++i) {
-    const bool from_value = fit.from_value[i] != 0;
-    if (from_value && !seen_value) {
+  for (const Atom& a : fit) {
+    if (!caller_value || !a.from_value) {
+      out.text += a.bytes;
+      continue;
+    }
+    if (!seen_value) {
       out.value_first = length_of(out.text);
       seen_value = true;
     }
-    const Text byte(1, fit.text[i]);
-    out.text = join(out.text, from_value && byte == "[" ? Text("[[") : byte);
-    if (from_value) out.value_last = length_of(out.text) - 1;
+    out.text += a.bytes == "[" ? Text("[[") : a.bytes;
+    out.value_last = length_of(out.text) - 1;
   }
-  return out;
+  // A longer text than the limit fails as a join beyond it would.
+  return {join(out.text, Text{}), out.value_first, out.value_last};
 }
 
 }  // namespace
@@ -161,6 +212,8 @@ bool is_caller_value(Token token) {
     case Token::cal:
     case Token::mns:
     case Token::spd:
+    case Token::lon:
+    case Token::lof:
       return true;
     default:
       return false;
@@ -195,9 +248,10 @@ ExpandedLine expand_template_line(const Text& template_line, const TemplateValue
     commands += fill.length;
     if (width < 0) fail(err::illegal_function_call, "the field " + field + " has a negative width");
 
-    MarkedText formatted =
-        concat(concat(plain(prefix.text), value_text(values[token])), plain(suffix.text));
-    if (upper) formatted.text = upper_case(formatted.text);
+    const auto cased = [upper](const Text& t) { return upper ? upper_case(t) : t; };
+    const Atoms formatted =
+        joined(joined(sysop_atoms(cased(prefix.text)), value_atoms(cased(values[token]))),
+               sysop_atoms(cased(suffix.text)));
     const Text fill_text = fill.length > 0 ? fill.text : Text(" ");
     const Insertion insertion =
         insertion_of(fitted(formatted, alignment, width, fill_text), is_caller_value(token));

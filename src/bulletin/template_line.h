@@ -3,9 +3,12 @@
 // commands, and the value fitted to the field width. Pure (no files, no run
 // state), so it can be tested and fuzzed on its own.
 //
-// Caller-supplied values (name, city, alias, user number, calls, minutes,
-// speed) are data, never MECCA: each "[" in them is doubled once the field
-// is fitted, and no token field is recognised in the text inserted for them.
+// The values that come from the caller and the log (name, city, alias, user
+// number, calls, minutes, speed, logon and logoff time) are data, never
+// MECCA: each "[" in them is doubled once the field is fitted, and no token
+// field is recognised in the text inserted for them. MECCA in the sysop's
+// prefix, suffix and fill texts is kept whole or left out by a cut, never
+// split.
 #pragma once
 
 #include <array>
@@ -26,7 +29,7 @@ constexpr int token_count = 24;
 // "[BBS", "[LON", ...: "[" and three capitals.
 const Text& token_name(Token token);
 
-// True for the seven values that come from the caller.
+// True for the nine values that come from the caller and the log.
 bool is_caller_value(Token token);
 
 // The value text of every token, indexed by Token.

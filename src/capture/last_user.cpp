@@ -1,5 +1,6 @@
 #include "capture/last_user.h"
 
+#include "capture/control_byte.h"
 #include "common/record_access.h"
 #include "core/traps.h"
 
@@ -10,18 +11,9 @@ namespace {
 constexpr long record_length = 93;
 constexpr long field_length = 36;
 
-// A field ends at its first control character; the field's last byte is
-// never looked at, so a 35-character name keeps the byte after it.
-Text field_text(const Text& field) {
-  Text t = field;
-  for (long p = 1; p < length_of(t); ++p) {
-    if (static_cast<unsigned char>(t[p - 1]) < 32) {
-      t = left_part(t, p - 1);
-      break;
-    }
-  }
-  return trim_both(t);
-}
+// A field ends at its first control byte, wherever in the field it stands:
+// a 35-character name has its byte 0 in the field's last byte.
+Text field_text(const Text& field) { return trim_both(before_control_byte(field)); }
 
 }  // namespace
 

@@ -33,4 +33,9 @@ std::string_view read_log_bytes(LogReader& reader, long p, long n, long length) 
       .substr(static_cast<size_t>(p - reader.window_start), static_cast<size_t>(got));
 }
 
+long log_bytes_held(const LogReader& reader, long p) {
+  const long end = reader.window_start + reader.window_bytes;
+  return p >= reader.window_start && p < end ? end - p : 0;
+}
+
 }  // namespace kestrin

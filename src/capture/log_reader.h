@@ -25,4 +25,7 @@ struct LogReader {
 // when the log of the given length ends first; empty when p lies beyond it.
 std::string_view read_log_bytes(LogReader& reader, long p, long n, long length);
 
+// How many bytes from p on a read may take without reading the file again.
+long log_bytes_held(const LogReader& reader, long p);
+
 }  // namespace kestrin

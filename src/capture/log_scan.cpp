@@ -40,6 +40,8 @@ void reset_call_values(LogScan& scan) {
   state.log_caller_name.clear();
   state.alias_excluded = false;
   state.transfer_bytes = 0;
+  state.transfer_taken_off = false;
+  state.sign_off_examined = false;
 }
 
 // The log is Maximus's: only read, and opened only when it is there, so
@@ -102,7 +104,10 @@ void scan_log(LogScan& scan) {
                           " holds no session start (\" MAX  Begin, \")",
                       CursorAfterStop::not_moved, Outcome::nobody_listed);
   }
-  if (walk_session(scan, log, session_start) == WalkEnd::resetting_minutes) {
+  // A call that ended in a crash or a hang-up has no sign-off line, and so
+  // no minutes, however the log happens to end.
+  const WalkEnd end = walk_session(scan, log, session_start);
+  if (end == WalkEnd::resetting_minutes || !scan.state.sign_off_examined) {
     scan.call.minutes = "0";
   }
   if (scan.state.log_caller_name.empty()) end_without_caller(scan);

@@ -12,14 +12,16 @@
 namespace kestrin {
 
 struct LogScanState {
-  Text log_caller_name;      // from the caller line; emptied for a caller not to be listed
-  bool alias_excluded = false;  // the sign-off line's name is in the exclusion list
-  Text log_time;             // hh:mm:ss of the caller or sign-off line just met
-  float transfer_bytes = 0;  // of the last transfer line met
+  Text log_caller_name;            // from the caller line; emptied for a caller not to be listed
+  bool alias_excluded = false;     // the sign-off line's name is in the exclusion list
+  Text log_time;                   // hh:mm:ss of the caller or sign-off line just met
+  bool sign_off_examined = false;  // the minutes come from a sign-off line or are 0
+  float transfer_bytes = 0;        // of the last transfer line met
   // Counted line by line; the call's kilobytes once the session is recorded.
   std::int32_t bytes_downloaded = 0;
   std::int32_t bytes_uploaded = 0;
   std::int32_t reimbursed_bytes = 0;  // set by a free download, until it is corrected
+  bool transfer_taken_off = false;    // by a free download, since the last transfer line
   std::int16_t qwk_upload_pending = 0;
   std::int16_t lines_since_qwk = 0;
 };

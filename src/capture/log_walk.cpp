@@ -1,6 +1,8 @@
 #include "capture/log_walk.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "capture/log_reader.h"
 #include "capture/session_statistics.h"
@@ -30,11 +32,16 @@ LineEnd line_end_of_log(LogReader& reader, long session_start, long length) {
   return LineEnd::cr_lf;
 }
 
-// The block up to and including its first line end byte; empty without one.
-Text current_line(const Text& block, LineEnd line_end) {
-  const size_t at = block.find(line_end == LineEnd::lf ? '\n' : '\r');
-  return at == Text::npos ? Text{} : block.substr(0, at + 1);
-}
+char line_end_byte(LineEnd line_end) { return line_end == LineEnd::lf ? '\n' : '\r'; }
+
+// One forward read: its bytes, the position of the last of them, the
+// current line cut from them, and where the next read starts.
+struct ForwardRead {
+  Text block;
+  long last = 0;
+  Text line;  // up to and including its line end byte; empty without one
+  long next = 0;
+};
 
 // e: position of the last byte read. After a full read a CR LF log goes on
 // past the LF that follows the CR, an LF log right after its LF; a block
@@ -44,6 +51,61 @@ long next_position(long e, const Text& line, LineEnd line_end) {
   const long length = static_cast<long>(line.size());
   if (line_end == LineEnd::lf && length > 0) return e + length - (block_size - 1);
   return e + length - (block_size - 2);
+}
+
+// The 90 bytes at p, zero bytes where the log ends first.
+ForwardRead block_read(LogReader& reader, long p, long length, LineEnd line_end) {
+  ForwardRead read;
+  read.block = Text(read_log_bytes(reader, p, block_size, length));
+  read.last = p + static_cast<long>(read.block.size()) - 1;
+  read.block.resize(block_size, '\0');
+  const size_t at = read.block.find(line_end_byte(line_end));
+  if (at != Text::npos) read.line = read.block.substr(0, at + 1);
+  read.next = next_position(read.last, read.line, line_end);
+  return read;
+}
+
+// The read at p grown to hold the line end of a line longer than a block
+// (a 35-character name makes a sign-off line of over 90 bytes), up to the
+// text limit; empty when the line end is not within it.
+ForwardRead grown_read(LogReader& reader, long p, long length, LineEnd line_end) {
+  ForwardRead read;
+  // The reader most often holds the line end already: no read of the file.
+  const char end_byte = line_end_byte(line_end);
+  std::string_view bytes = read_log_bytes(
+      reader, p, std::clamp(log_bytes_held(reader, p), block_size, max_text_length), length);
+  size_t at = bytes.find(end_byte);
+  if (at == std::string_view::npos) {
+    bytes = read_log_bytes(reader, p, max_text_length, length);
+    at = bytes.find(end_byte);
+  }
+  if (at == std::string_view::npos) return read;
+  read.block = Text(bytes.substr(0, at + 1));
+  read.line = read.block;
+  read.last = p + static_cast<long>(at);
+  // Where it would be after a line that fitted the block.
+  read.next = read.last + (line_end == LineEnd::lf ? 1 : 2);
+  return read;
+}
+
+// A line longer than the text limit is passed over a byte at a time until
+// its line end falls inside a block, as a block without a line end always
+// was; it is not grown again on the way.
+ForwardRead forward_read(LogReader& reader, long p, long length, LineEnd line_end,
+                         bool& passing_over) {
+  ForwardRead read = block_read(reader, p, length, line_end);
+  if (!read.line.empty()) {
+    passing_over = false;
+    return read;
+  }
+  const bool log_goes_on = read.last == p + block_size - 1 && read.last < length;
+  if (!log_goes_on || passing_over) return read;
+  ForwardRead grown = grown_read(reader, p, length, line_end);
+  if (grown.line.empty()) {
+    passing_over = true;
+    return read;
+  }
+  return grown;
 }
 
 bool is_examined(const Text& line) {
@@ -65,20 +127,19 @@ WalkEnd walk_session(LogScan& scan, FileId log, long session_start) {
   long last_read_end = 0;
   Text previous_block;
   int repeat_count = 0;
+  bool passing_over = false;
   for (;;) {
     const long length = file_length(files, log);
     if (length - p + 1 < least_bytes_left) return WalkEnd::keeping_minutes;
-    Text block(read_log_bytes(reader, p, block_size, length));
-    const long e = p + static_cast<long>(block.size()) - 1;
-    if (e <= last_read_end) return WalkEnd::resetting_minutes;
-    last_read_end = e;
+    ForwardRead read = forward_read(reader, p, length, line_end, passing_over);
+    if (read.last <= last_read_end) return WalkEnd::resetting_minutes;
+    last_read_end = read.last;
     count_forward_read(scan.state);
-    block.resize(block_size, '\0');
-    if (block == previous_block) ++repeat_count;
-    previous_block = block;
+    if (read.block == previous_block) ++repeat_count;
+    previous_block = std::move(read.block);
     if (repeat_count >= repeats_that_end) return WalkEnd::keeping_minutes;
-    const Text line = current_line(block, line_end);
-    p = next_position(e, line, line_end);
+    p = read.next;
+    const Text& line = read.line;
     if (!is_examined(line)) continue;
     switch (examine_log_line(scan, line)) {
       case LineAnswer::next_line:

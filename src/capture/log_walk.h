@@ -1,8 +1,9 @@
 // The forward walk through the last session: one 90-byte read per line at
-// an explicit position, each examined line handed to the session
-// statistics, until the sign-off line, the end line, the end of the log or a
-// stretch of equal blocks ends it. A log whose session start line ends in LF
-// alone (Maximus for UNIX) is cut at LF; any other at CR, its LF passed over.
+// an explicit position, grown to hold the whole of a longer line, each
+// examined line handed to the session statistics, until the sign-off line,
+// the end line, the end of the log or a stretch of equal blocks ends it. A
+// log whose session start line ends in LF alone (Maximus for UNIX) is cut at
+// LF; any other at CR, its LF passed over.
 #pragma once
 
 #include "capture/log_scan_state.h"

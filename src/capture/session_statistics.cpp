@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "capture/control_byte.h"
 #include "capture/date_time_text.h"
 #include "capture/exclusion_list.h"
 #include "common/error.h"
@@ -81,9 +82,17 @@ Text cut_to_tail(const Text& line, long from, long tail, const char* what) {
   return middle_part(line, from, n);
 }
 
+// A value of the log as the bulletin may show it: a line that a crash broke
+// or that a caller's text filled may hold any byte.
+Text log_value(const Text& cut) { return before_control_byte(cut); }
+
+Text log_time_of(const Text& line) {
+  return log_value(middle_part(line, time_column, time_length));
+}
+
 void take_speed(CallValues& call, const Text& line) {
   if (!begins_from(line, speed_marker, speed_earliest)) return;
-  call.speed = trim_both(cut_to_tail(line, speed_column, speed_tail, "a speed"));
+  call.speed = trim_both(log_value(cut_to_tail(line, speed_column, speed_tail, "a speed")));
 }
 
 // Column where the caller's name ends, 0 for a line that is no caller line.
@@ -93,7 +102,8 @@ long caller_name_end(CallValues& call, const Text& line) {
   if (numbered_column > 0) {
     if (numbered_column < message_column) return 0;
     const long number_column = numbered_column + length_of(numbered_caller_marker);
-    call.user_number = cut_to_tail(line, number_column, user_number_tail, "a user number");
+    call.user_number =
+        log_value(cut_to_tail(line, number_column, user_number_tail, "a user number"));
     return numbered_column;
   }
   // Right before the line end byte.
@@ -111,12 +121,12 @@ bool take_caller(LogScan& scan, const Text& line) {
   const long name_end = caller_name_end(scan.call, line);
   if (name_end == 0) return true;
   LogScanState& state = scan.state;
-  state.log_caller_name = middle_part(line, message_column, name_end - message_column);
+  state.log_caller_name = log_value(middle_part(line, message_column, name_end - message_column));
   if (scan.eligibility.caller_excluded) {
     state.log_caller_name.clear();
     return false;
   }
-  state.log_time = middle_part(line, time_column, time_length);
+  state.log_time = log_time_of(line);
   scan.call.logon_time = make_time_text(scan.context, state.log_time);
   return true;
 }
@@ -124,18 +134,20 @@ bool take_caller(LogScan& scan, const Text& line) {
 void take_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
   CallValues& call = scan.call;
   LogScanState& state = scan.state;
-  call.alias = middle_part(line, message_column, sign_off_column - message_column);
+  state.sign_off_examined = true;
+  call.alias = log_value(middle_part(line, message_column, sign_off_column - message_column));
   if (in_exclusion_list(scan.context.files, scan.exclusion_list, scan.settings.exclusion_count,
                         call.alias)) {
     state.log_caller_name.clear();
     state.alias_excluded = true;
   }
   call.calls =
-      text_up_to(line, find_text(line, calls_marker) + length_of(calls_marker), ", ", calls_marker);
-  state.log_time = middle_part(line, time_column, time_length);
+      log_value(text_up_to(line, find_text(line, calls_marker) + length_of(calls_marker), ", ",
+                           calls_marker));
+  state.log_time = log_time_of(line);
   // Without ", Len=" the minutes are cut in the same way from column 6.
-  call.minutes = text_up_to(line, find_text(line, minutes_marker) + length_of(minutes_marker), ",",
-                            minutes_marker);
+  call.minutes = log_value(text_up_to(
+      line, find_text(line, minutes_marker) + length_of(minutes_marker), ",", minutes_marker));
   call.logoff_time = make_time_text(scan.context, state.log_time);
 }
 
@@ -177,6 +189,7 @@ void correct_free_download(LogScan& scan) {
   state.bytes_downloaded =
       to_long_integer(state.bytes_downloaded - static_cast<double>(state.transfer_bytes));
   state.reimbursed_bytes = 0;
+  state.transfer_taken_off = true;
 }
 
 void take_activity(LogScan& scan, const Text& line) {
@@ -191,8 +204,11 @@ void take_activity(LogScan& scan, const Text& line) {
   }
   if (begins_from(line, transfer_marker, activity_earliest)) {
     state.transfer_bytes = transfer_count(line);
+    state.transfer_taken_off = false;
   }
-  if (begins_from(line, free_download_marker, activity_earliest)) {
+  // Maximus may write two free download lines for one file (the time and
+  // the bytes reimbursed); the transfer is taken off once.
+  if (begins_from(line, free_download_marker, activity_earliest) && !state.transfer_taken_off) {
     state.reimbursed_bytes = to_long_integer(state.transfer_bytes);
   }
   const Text kind = middle_part(line, message_column, kind_length);

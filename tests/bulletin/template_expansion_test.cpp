@@ -105,6 +105,18 @@ const LineCase line_cases[] = {
      "[TON10005][-[NME10003]-]",
      "15   [-x-]-]",
      {{Token::nme, "x-]"}, {Token::ton, "15"}}},
+    // A cut leaves a MECCA token or "[[" of the sysop's whole or out, never split.
+    {"suffix token cut by the width is left out",
+     "[yellow][NME10020][+[lightgray]+]",
+     "[yellow]Margit Olsen        ",
+     {{Token::nme, "Margit Olsen"}}},
+    {"half of a doubled bracket in the fill is left out", "[NME10008][=[[=]", "Smith[[ "},
+    {"fill token cut at the left edge is left out", "[NME01010][=[red]-=]", "    -Smith"},
+    {"centred fill tokens too long for the pads", "[NME00010][=[red]=]", "  Smith   "},
+    {"prefix token cut by the width is left out", "[NME10103][-[white]-]", "   "},
+    {"cut after a whole token stays as it was", "[NME10010][-[white]-]", "[white]Smi"},
+    {"token that fits exactly stays", "[NME10010][+[red]+]", "Smith[red]"},
+    {"unclosed bracket of the sysop's not cut stays", "[NME10008][+[x+]", "Smith[x "},
 };
 
 std::string case_name(const ::testing::TestParamInfo<LineCase>& info) {
@@ -117,9 +129,9 @@ std::string case_name(const ::testing::TestParamInfo<LineCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemplateLineTest, ::testing::ValuesIn(line_cases), case_name);
 
-TEST(TemplateLine, DoublesBracketsOfTheSevenCallerValuesOnly) {
-  const std::vector<Token> caller = {Token::nme, Token::cty, Token::als, Token::usr,
-                                     Token::cal, Token::mns, Token::spd};
+TEST(TemplateLine, DoublesBracketsOfTheNineCallerValuesOnly) {
+  const std::vector<Token> caller = {Token::nme, Token::cty, Token::als, Token::usr, Token::cal,
+                                     Token::mns, Token::spd, Token::lon, Token::lof};
   for (int i = 0; i < token_count; ++i) {
     const Token token = static_cast<Token>(i);
     TemplateValues values;
@@ -128,6 +140,35 @@ TEST(TemplateLine, DoublesBracketsOfTheSevenCallerValuesOnly) {
     const bool doubled = std::find(caller.begin(), caller.end(), token) != caller.end();
     EXPECT_EQ(expand_template_line(line, values).text, doubled ? "[[x] " : "[x] ")
         << token_name(token);
+  }
+}
+
+// Every "[" doubled or closed by a later "]": MECCA that compiles.
+bool brackets_whole(const Text& t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '[') continue;
+    if (i + 1 < t.size() && t[i + 1] == '[') {
+      ++i;
+    } else {
+      i = t.find(']', i);
+      if (i == Text::npos) return false;
+    }
+  }
+  return true;
+}
+
+TEST(TemplateLine, NoWidthCutsTheSysopsMeccaApart) {
+  const TemplateValues values = values_with({{Token::nme, "Margit Olsen"}});
+  for (const Text commands : {"[+[lightgray]+]", "[=[[=]", "[-[white]-][+[[+][=[red].=]"}) {
+    for (const Text alignment : {"10", "01", "00"}) {
+      for (int width = 0; width < 40; ++width) {
+        const Text digits = {char('0' + width / 10), char('0' + width % 10)};
+        const Text line = "[NME" + alignment + "0" + digits + "]" + commands;
+        const Text text = expand_template_line(line, values).text;
+        EXPECT_TRUE(brackets_whole(text)) << line << " gives " << text;
+        EXPECT_EQ(length_of(text), width) << line << " gives " << text;
+      }
+    }
   }
 }
 

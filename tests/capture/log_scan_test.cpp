@@ -260,9 +260,58 @@ TEST_F(LogScan, SignOffLineInTheLastFiftyBytesIsNotExamined) {
   t.run.call.alias.clear();
   ASSERT_TRUE(scan(head + sign_off.substr(0, 50)).returned);
   EXPECT_EQ(t.run.call.alias, "");
-  EXPECT_EQ(t.run.call.minutes, "");  // kept as it was
+  EXPECT_EQ(t.run.call.minutes, "0");  // no sign-off line, no minutes
   EXPECT_EQ(t.run.call.logoff_time, "");
   EXPECT_EQ(t.run.variables.totals.minutes, 30);
+}
+
+TEST_F(LogScan, SessionWithoutSignOffLineShowsZeroMinutesHoweverTheLogEnds) {
+  const Lines head = {"+ 14 Mar 17:58:03 MAX  Begin, v3.03 (task=1)",
+                      "+ 14 Mar 17:58:15 MAX  Sample Caller calling (U#=23)",
+                      "# 14 Mar 18:01:09 MAX  Msg to Sysop, area 1, #412"};
+  const std::string sign_off =
+      "+ 14 Mar 18:12:20 MAX  Sample Caller off-line. Calls=57, Len=14, Today=14";
+  const struct {
+    const char* what;
+    std::string rest;
+  } cases[] = {
+      {"end line", log_of({": 14 Mar 18:12:21 MAX  End, v3.03 (0)"})},
+      {"log ends with the lines", ""},
+      {"last line read short", log_of({"! 14 Mar 18:12:00 MAX  Carrier lost, the call ends here"})},
+      {"zero bytes at the end", std::string(300, '\0')},
+      {"half a sign-off line", sign_off.substr(0, 60)},
+  };
+  for (const auto& c : cases) {
+    for (const char* end : {"\r\n", "\n"}) {
+      SCOPED_TRACE(c.what);
+      SetUp();
+      t.run.call.minutes.clear();
+      ASSERT_TRUE(scan(log_of(head, end) + c.rest).returned);
+      EXPECT_EQ(t.run.call.minutes, "0");
+      EXPECT_EQ(t.run.variables.totals.minutes, 30);
+    }
+  }
+}
+
+TEST_F(LogScan, TwoFreeDownloadLinesOfOneFreeFileTakeItOffOnce) {
+  const Lines session = {
+      "+ 22 Dec 18:40:02 MAX  Begin, v3.03 (task=1)",
+      "+ 22 Dec 18:40:15 MAX  Sample Caller calling",
+      "+ 22 Dec 18:47:02 MAX  CPS: 1820 (153600 bytes)  Efficiency: 97%",
+      "= 22 Dec 18:47:02 MAX  DL-Z /var/max/file/list92.zip",
+      "+ 22 Dec 18:48:13 MAX  CPS: 1790 (61440 bytes)  Efficiency: 96%",
+      "= 22 Dec 18:48:13 MAX  DL-Z /var/max/file/freebie.zip",
+      "= 22 Dec 18:48:13 MAX  Free DL: reimbursed 0 seconds",
+      "= 22 Dec 18:48:13 MAX  Free DL: reimbursed 60 Kb",
+      "+ 22 Dec 18:49:40 MAX  Sample Caller off-line. Calls=58, Len=10, Today=10",
+      ": 22 Dec 18:49:41 MAX  End, v3.03 (0)",
+      "",
+  };
+  ASSERT_TRUE(scan(log_of(session, "\n")).returned);
+  EXPECT_EQ(t.run.call.files_downloaded, 1);
+  EXPECT_EQ(t.run.call.kilobytes_downloaded, 150);
+  EXPECT_EQ(t.run.variables.totals.files_downloaded, 5);
+  EXPECT_EQ(t.run.variables.totals.kilobytes_downloaded, 250);
 }
 
 TEST_F(LogScan, ValuesOfTheRunBeforeTheScanDoNotCarryOver) {

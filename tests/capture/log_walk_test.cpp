@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/log_reader.h"
 #include "capture/log_search.h"
 #include "common/record_access.h"
 #include "core/configuration.h"
@@ -42,36 +43,102 @@ class LogWalk : public ::testing::Test {
   LogScan scan{t.context, t.run.settings, t.run.eligibility, t.run.variables, t.run.call};
 };
 
-TEST_F(LogWalk, LongLineIsPassedOverByteByByteUntilItsTailFitsABlock) {
-  // Only the last 89 bytes of the long line and its CR come to be examined:
-  // its head would count a message, its tail counts one.
+const char* const line_ends[] = {"\r\n", "\n"};
+
+// A sign-off line of a 35-character name, as Maximus 3.03 wrote it: 92 bytes.
+const std::string long_name = "Maximiliana Konstantinopoulou-Bergh";
+const std::string long_sign_off =
+    log_line('+', "18:19:40", long_name + " off-line. Calls=1, Len=2, Today=2");
+
+TEST_F(LogWalk, LineLongerThanABlockIsReadWholeAndTheNextLineAfterIt) {
+  // A line that is not examined, whose last 89 bytes look like a sign-off
+  // line of their own; and a transfer and an upload line that are examined.
+  std::string tail = "+ 14 Mar 18:10:30 MAX  Tail off-line. Calls=9, Len=99, Today=99";
+  tail.resize(89, '.');
+  const std::string warning = log_line('!', "18:10:00", std::string(40, '!')) + tail;
+  const std::string transfer =
+      log_line('+', "18:10:30", "CPS: 1500 (30720 bytes)  " + std::string(70, '-'));
+  const std::string upload = log_line('=', "18:10:30", "UL-Z /files/" + std::string(90, 'u'));
+  ASSERT_EQ(long_sign_off.size(), 92u);
+  for (const char* end : line_ends) {
+    SCOPED_TRACE(end[0] == '\n' ? "LF" : "CR LF");
+    t.run.call = CallValues{};
+    scan.state = LogScanState{};
+    const std::string log = log_of(
+        {begin_line, caller_line, warning, transfer, upload, long_sign_off, end_line, ""}, end);
+    EXPECT_EQ(walk(log), WalkEnd::keeping_minutes);
+    EXPECT_EQ(t.run.call.files_uploaded, 1);
+    EXPECT_EQ(scan.state.bytes_uploaded, 30720);
+    EXPECT_EQ(t.run.call.alias, long_name);
+    EXPECT_EQ(t.run.call.calls, "1");
+    EXPECT_EQ(t.run.call.minutes, "2");
+    EXPECT_EQ(t.run.call.logoff_time, "18:19:40");
+  }
+}
+
+TEST_F(LogWalk, LongLineAcrossTheEndOfWhatTheReaderHoldsIsReadWhole) {
+  // The reader holds the log from the session start on, as far as one read of
+  // the file layer takes; the sign-off line is put across that end.
+  std::string head = log_of({begin_line, caller_line});
+  int messages = 0;
+  for (; head.size() < log_window_size - 400; ++messages) {
+    // Each other than the one before, so that no run of equal reads ends the walk.
+    head +=
+        log_line('#', "18:01:09", "Msg to Sysop, #" + std::to_string(10000 + messages)) + "\r\n";
+  }
+  const long window_end = static_cast<long>(head.find(" MAX  Begin, ")) + 1 + log_window_size;
+  for (const long before_end : {1L, 60L, 91L, 92L, 93L, 150L}) {
+    t.run.call = CallValues{};
+    // A line that is not examined fills up to where the sign-off line starts.
+    const long pad = window_end - before_end - static_cast<long>(head.size()) - 1 - 2;
+    const std::string log = head + log_of({"!" + std::string(static_cast<size_t>(pad) - 1, '.'),
+                                           long_sign_off, end_line, ""});
+    ASSERT_EQ(log.find(long_sign_off) + 1, static_cast<size_t>(window_end - before_end));
+    EXPECT_EQ(walk(log), WalkEnd::keeping_minutes);
+    EXPECT_EQ(t.run.call.messages, messages) << before_end;
+    EXPECT_EQ(t.run.call.alias, long_name) << before_end;
+    EXPECT_EQ(t.run.call.minutes, "2") << before_end;
+  }
+}
+
+TEST_F(LogWalk, LineOverTheTextLimitIsPassedOverUntilItsTailFitsABlock) {
+  // Only the last 89 bytes of such a line and its CR come to be examined.
   std::string tail = "#" + std::string(20, '.') + "  Msg to Sysop, area 1";
   tail.resize(89, '.');
-  const std::string long_line =
-      log_line(':', "18:00:00", "Msg to All " + std::string(80, '-')) + tail;
-  ASSERT_EQ(tail.size(), 89u);
-  EXPECT_EQ(walk(log_of({begin_line, caller_line, long_line, sign_off_line, end_line, ""})),
-            WalkEnd::keeping_minutes);
-  EXPECT_EQ(t.run.call.messages, 1);
-  EXPECT_EQ(t.run.call.alias, "Sample Caller");  // the walk went on after it
+  for (const long size : {max_text_length - 1, max_text_length}) {  // without the CR
+    t.run.call.messages = 0;
+    std::string line = "!";
+    // Bytes that differ from block to block, so that no run of equal reads ends the walk.
+    while (line.size() < static_cast<size_t>(size) - tail.size())
+      line += char('a' + line.size() % 26);
+    line += tail;
+    const bool whole = size < max_text_length;
+    EXPECT_EQ(walk(log_of({begin_line, caller_line, line, sign_off_line, end_line, ""})),
+              WalkEnd::keeping_minutes);
+    EXPECT_EQ(t.run.call.messages, whole ? 0 : 1) << line.size();
+    EXPECT_EQ(t.run.call.alias, "Sample Caller");  // the walk went on after it
+  }
 }
 
 TEST_F(LogWalk, RunOfEqualBlocksEndsTheWalkAtTheFifthRepeat) {
+  // Within the text limit the zero bytes and their line end are one line;
+  // beyond it they are passed over a byte at a time, and every read of
+  // them is the same.
   struct Case {
     size_t zero_bytes;
     bool reaches_sign_off;
-  } cases[] = {{94, true}, {95, false}};  // n zero bytes give n - 90 repeated blocks
+  } cases[] = {{max_text_length - 1, true}, {max_text_length, false}};
   for (const Case& c : cases) {
     t.run.call.alias.clear();
     const std::string log = log_of({begin_line, caller_line}) + std::string(c.zero_bytes, '\0') +
-                            log_of({"after the zeros", sign_off_line, end_line, ""});
+                            log_of({"", sign_off_line, end_line, ""});
     EXPECT_EQ(walk(log), WalkEnd::keeping_minutes);
     EXPECT_EQ(t.run.call.alias, c.reaches_sign_off ? "Sample Caller" : "") << c.zero_bytes;
   }
 }
 
 TEST_F(LogWalk, ReadCutShortByTheEndIsExaminedAndTheNextReadEndsTheWalk) {
-  for (const char* end : {"\r\n", "\n"}) {
+  for (const char* end : line_ends) {
     t.run.call.files_downloaded = 0;
     const std::string last_two =
         log_of({log_line('=', "18:06:55", "DL-Z A"), log_line('=', "18:06:56", "DL-Z B")}, end);

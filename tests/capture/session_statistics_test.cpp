@@ -155,6 +155,37 @@ TEST_F(SessionStatistics, SignOffLineWithoutLenCutsTheMinutesFromColumn6) {
   EXPECT_EQ(t.run.call.calls, "57");
 }
 
+TEST_F(SessionStatistics, EveryValueOfTheLogEndsAtItsFirstControlByte) {
+  // What follows a control byte is lost with it; LF is a line end of its own
+  // in an LF log.
+  struct Case {
+    char control;
+    const char* end;
+  } cases[] = {{'\x01', "\r"}, {'\x09', "\r"}, {'\x0C', "\r"}, {'\x17', "\r"}, {'\x19', "\r"},
+               {'\x1A', "\r"}, {'\x0A', "\r"}, {'\x01', "\n"}, {'\x1A', "\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.control));
+    const std::string x(1, c.control);
+    examine(log_line(':', "17:58:03", "Caller at 14400" + x + "7 bps"), c.end);
+    EXPECT_EQ(t.run.call.speed, "14400");
+    examine(log_line('+', "17:58:15", "Sample" + x + "Caller calling (U#=23" + x + "4)"), c.end);
+    EXPECT_EQ(scan.state.log_caller_name, "Sample");
+    EXPECT_EQ(t.run.call.user_number, "23");
+    examine("+ 14 Mar 17:5" + x + ":15 MAX  Sample Caller calling (U#=23)", c.end);
+    EXPECT_EQ(scan.state.log_time, "17:5");
+    EXPECT_EQ(t.run.call.logon_time.find(c.control), std::string::npos);
+    examine(
+        log_line('+', "18:12:2" + x,
+                 "Sample" + x + "Caller off-line. Calls=57" + x + "1, Len=14" + x + "2, Today=14"),
+        c.end);
+    EXPECT_EQ(t.run.call.alias, "Sample");
+    EXPECT_EQ(t.run.call.calls, "57");
+    EXPECT_EQ(t.run.call.minutes, "14");
+    EXPECT_EQ(scan.state.log_time, "18:12:2");
+    EXPECT_EQ(t.run.call.logoff_time.find(c.control), std::string::npos);
+  }
+}
+
 TEST_F(SessionStatistics, SignOffNameInTheExclusionListInAnyCaseEmptiesTheCaller) {
   struct Case {
     std::vector<std::string> list;
@@ -291,6 +322,25 @@ TEST_F(SessionStatistics, FreeDownloadTakesBackTheLastTransfer) {
   examine(log_line('=', "18:12:01", "Free DL: reimbursed 1 Kb"));
   EXPECT_EQ(scan.state.bytes_downloaded, -1000);
   EXPECT_EQ(t.run.call.files_downloaded, -1);
+}
+
+TEST_F(SessionStatistics, FreeDownloadTakesTheTransferOffOnce) {
+  // Maximus 3.03 writes two free download lines for one free file.
+  examine(log_line('+', "18:47:02", "CPS: 1820 (153600 bytes)  Efficiency: 97%"));
+  examine(log_line('=', "18:47:02", "DL-Z /var/max/file/list92.zip"));
+  examine(log_line('+', "18:48:13", "CPS: 1790 (61440 bytes)  Efficiency: 96%"));
+  examine(log_line('=', "18:48:13", "DL-Z /var/max/file/freebie.zip"));
+  examine(log_line('=', "18:48:13", "Free DL: reimbursed 0 seconds"));
+  examine(log_line('=', "18:48:13", "Free DL: reimbursed 60 Kb"));
+  EXPECT_EQ(t.run.call.files_downloaded, 1);
+  EXPECT_EQ(t.run.variables.totals.files_downloaded, 1);
+  EXPECT_EQ(scan.state.bytes_downloaded, 153600);
+  // The next transfer may be taken off again.
+  examine(log_line('+', "18:50:00", "CPS: 1790 (1000 bytes)"));
+  examine(log_line('=', "18:50:00", "DL-Z /var/max/file/free2.zip"));
+  examine(log_line('=', "18:50:00", "Free DL: reimbursed 1 Kb"));
+  EXPECT_EQ(t.run.call.files_downloaded, 1);
+  EXPECT_EQ(scan.state.bytes_downloaded, 153600);
 }
 
 TEST_F(SessionStatistics, OtherLinesPassWithoutEffect) {

@@ -1,7 +1,8 @@
 // The log scan on arbitrary log bytes, in a small installation: it returns
 // with a caller or ends the run with one of its own three messages, never
 // with a crash, a hang or an unhandled error. A caller's values are cut from
-// the log, never made up, and the data file reads back as the totals.
+// the log, never made up, and hold no control byte; the minutes are 0 unless
+// a sign-off line gave them; and the data file reads back as the totals.
 //
 // Input: one byte of shape, then the log bytes. The shape byte writes the
 // bytes several times over and adds a tail of lines after them, so that
@@ -57,6 +58,12 @@ void expect_cut_from(const std::string& log, const Text& value) {
   if (log.find(value) == std::string::npos) std::abort();
 }
 
+void expect_no_control_byte(const Text& value) {
+  for (const char c : value) {
+    if (static_cast<unsigned char>(c) < 32) std::abort();
+  }
+}
+
 bool near(float stored, float read_back) {
   return stored == read_back || std::fabs(stored - read_back) <= std::fabs(stored) * 1e-6f;
 }
@@ -87,6 +94,11 @@ void expect_values_of_a_caller(const Board& board, const Run& run, const LogScan
     expect_cut_from(log, *value);
   }
   if (call.minutes != "0") expect_cut_from(log, call.minutes);
+  if (!scan.state.sign_off_examined && call.minutes != "0") std::abort();
+  for (const Text* value : {&caller, &call.speed, &call.user_number, &call.alias, &call.calls,
+                            &call.minutes, &call.logon_time, &call.logoff_time}) {
+    expect_no_control_byte(*value);
+  }
   // The daily totals started at 0, so they hold this call alone.
   const DailyTotals& totals = run.variables.totals;
   if (totals.files_downloaded != call.files_downloaded ||
