@@ -13,7 +13,9 @@
 #include "capture/last_user.h"
 #include "capture/log_scan.h"
 #include "capture/log_scan_state.h"
+#include "common/dos_path.h"
 #include "common/error.h"
+#include "common/file_names.h"
 #include "common/unhandled_error_report.h"
 #include "core/bulletin_day.h"
 #include "core/configuration.h"
@@ -26,8 +28,6 @@
 namespace kestrin {
 
 namespace {
-
-const char* const run_lock_file = "kestrin.lck";
 
 // Runs one step under the armed trap; a trap that goes on sends the run on
 // with the next step.
@@ -48,16 +48,26 @@ Text seconds_text(double seconds) {
   return text;
 }
 
-// Runs that share a directory share its files: one at a time.
-void lock_directory(Run& run) {
-  const LockResult result = take_run_lock(run.lock, run_lock_file, run.lock_wait_seconds);
+// Runs that share a data file share its bulletin and all the rest: one at a
+// time, whatever directory each runs from. The lock is taken before the
+// state it protects is read. A directory that is not there holds nothing to
+// protect yet; opening the data file reports it.
+void lock_shared_state(Run& run) {
+  RunContext& context = run.context;
+  const DosName name = split_dos_name(context.data_file_name);
+  if (name.error != 0) return;
+  const ResolvedDirectory directory = resolve_directories(name);
+  if (directory.error != 0) return;
+  const std::string path = directory.prefix.empty() ? "." : directory.prefix;
+  const LockResult result = take_run_lock(run.lock, path, run.lock_wait_seconds);
   if (result == LockResult::busy) {
-    stop_with_message(run.context, msg::lock_busy, run_lock_file,
-                      Text("another run has held ") + run_lock_file + " locked for " +
+    stop_with_message(context, msg::lock_busy, context.data_file_name,
+                      "another run has held the lock on the directory of " +
+                          path_on_disk(context.data_file_name) + " for " +
                           seconds_text(run.lock_wait_seconds) + " seconds");
   }
   if (result == LockResult::unavailable) {
-    stop_with_message(run.context, msg::lock_unavailable, run_lock_file, run.lock.refusal);
+    stop_with_message(context, msg::lock_unavailable, context.data_file_name, run.lock.refusal);
   }
 }
 
@@ -75,8 +85,9 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   }
   run.step = 3;
   run.reset_requested = apply_command_line(context, command_line);
-  lock_directory(run);
   step(run, 4, [&] { read_configuration(context, run.settings); });
+  lock_shared_state(run);
+  step(run, 4, [&] { write_list_files(context, run.settings); });
   if (run.reset_requested) {
     step(run, 5, [&] { open_data_file_for_reset(context, run.settings); });
     step(run, 6, [&] { reset_variables(context, run.settings, run.variables); });

@@ -31,7 +31,7 @@ inline constexpr const char* no_caller = "No user name available or all users in
 inline constexpr const char* not_compiled = "The bulletin was not compiled.";
 
 inline constexpr const char* lock_busy = "Another run of KESTRIN is busy here; gave up waiting.";
-inline constexpr const char* lock_unavailable = "Can't create the lock file.";
+inline constexpr const char* lock_unavailable = "Can't lock the directory of the data file.";
 
 inline constexpr const char* reading_configuration = "Reading configuration...";
 inline constexpr const char* reading_log = "Reading log file...";

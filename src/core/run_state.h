@@ -10,6 +10,14 @@
 
 namespace kestrin {
 
+// An SC, FM or EX statement's value, for its list file, with the line of
+// the configuration that gave it.
+struct ListStatement {
+  Text key;
+  Text value;
+  long line = 0;
+};
+
 // The values of the configuration's statements, named by their key (LG and
 // LU are file names of the context), and how many statements it counted.
 struct Settings {
@@ -17,6 +25,7 @@ struct Settings {
   float up = 0;
   int statement_count = 0;
   std::vector<Text> keys_given;  // each key once, as first given, for the count's check
+  std::vector<ListStatement> lists;  // in the configuration's order
   int screen_count = 0;
   int format_count = 0;
   int exclusion_count = 0;

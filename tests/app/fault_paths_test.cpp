@@ -553,7 +553,7 @@ TEST(RunLockEnds, LockHeldByAnotherRunStopsAfterTheWait) {
   ASSERT_TRUE(testing::prepare_board(t, BoardState::same_day));
   const std::string old_bulletin = t.dir.read("callers.mec");
   const std::string old_data = t.dir.read("kestrin.dat");
-  const int other = ::open(t.dir.file("kestrin.lck").c_str(), O_RDWR | O_CREAT, 0644);
+  const int other = ::open(t.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   const int status =
@@ -561,25 +561,9 @@ TEST(RunLockEnds, LockHeldByAnotherRunStopsAfterTheWait) {
   ::close(other);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(testing::status_line(t.console), msg::lock_busy);
-  EXPECT_EQ(testing::file_line(t.console), "KESTRIN.LCK");
-  EXPECT_EQ(row_text(t.console, 6), "another run has held kestrin.lck locked for 0.1 seconds");
-  EXPECT_EQ(t.console.row, 6);
-  EXPECT_EQ(t.console.column, 11);
-  EXPECT_EQ(t.dir.read("callers.mec"), old_bulletin);
-  EXPECT_EQ(t.dir.read("kestrin.dat"), old_data);
-}
-
-TEST(RunLockEnds, LockFileThatCannotBeMadeStopsTheRun) {
-  TestRun t;
-  ASSERT_TRUE(testing::prepare_board(t, BoardState::same_day));
-  const std::string old_bulletin = t.dir.read("callers.mec");
-  const std::string old_data = t.dir.read("kestrin.dat");
-  std::filesystem::remove(t.dir.file("kestrin.lck"));
-  std::filesystem::create_symlink("/nonexistent/kestrin.lck", t.dir.file("kestrin.lck"));
-  EXPECT_EQ(testing::run_board(t), 1);
-  EXPECT_EQ(testing::status_line(t.console), msg::lock_unavailable);
-  EXPECT_EQ(testing::file_line(t.console), "KESTRIN.LCK");
-  EXPECT_EQ(row_text(t.console, 6), "open kestrin.lck: No such file or directory");
+  EXPECT_EQ(testing::file_line(t.console), "KESTRIN.DAT");
+  EXPECT_EQ(row_text(t.console, 6),
+            "another run has held the lock on the directory of kestrin.dat for 0.1 seconds");
   EXPECT_EQ(t.console.row, 6);
   EXPECT_EQ(t.console.column, 11);
   EXPECT_EQ(t.dir.read("callers.mec"), old_bulletin);

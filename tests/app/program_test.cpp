@@ -194,10 +194,10 @@ TEST_F(SeveralCalls, TwoCallsOneDayThenANewDay) {
             }));
   EXPECT_EQ(data_file(), (std::vector<std::string>{"03-15-1994", "day.scr", "1", "1", " 0", " 0",
                                                    " 0", " 0", " 0", " 5"}));
-  for (const char* gone : {"scr.(x)", "for.(x)", "exc.(x)", "callers2.mec", "kestrin.ctl"}) {
+  for (const char* gone :
+       {"scr.(x)", "for.(x)", "exc.(x)", "callers2.mec", "kestrin.ctl", "kestrin.lck"}) {
     EXPECT_FALSE(dir.exists(gone)) << gone;
   }
-  EXPECT_TRUE(dir.exists("kestrin.lck"));
 }
 
 }  // namespace

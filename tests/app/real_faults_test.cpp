@@ -113,10 +113,8 @@ struct RealFault {
 void PrintTo(const RealFault& c, std::ostream* out) { *out << c.name; }
 
 void read_only_directory(const ScratchDir& dir) { fs::permissions(dir.path(), fs::perms(0555)); }
-void read_only_directory_without_lock(const ScratchDir& dir) {
-  fs::remove(dir.file("kestrin.lck"));
-  read_only_directory(dir);
-}
+// Its files may be reached by name, but the directory itself not opened.
+void unreadable_directory(const ScratchDir& dir) { fs::permissions(dir.path(), fs::perms(0333)); }
 void read_only_data_file(const ScratchDir& dir) {
   fs::permissions(dir.file("kestrin.dat"), fs::perms(0444));
 }
@@ -157,8 +155,9 @@ const RealFault real_faults[] = {
     // Reading the configuration fills the list files: the first file made.
     {"ReadOnlyDirectory", read_only_directory, msg::config_missing, "KESTRIN.CFG", Left::old,
      Left::old, nullptr, "create scr.(x): Permission denied (error 75)"},
-    {"ReadOnlyDirectoryWithoutLockFile", read_only_directory_without_lock, msg::lock_unavailable,
-     "KESTRIN.LCK", Left::old, Left::old, nullptr, "open kestrin.lck: Permission denied"},
+    // The lock is the directory's: nothing is read before it is taken.
+    {"UnreadableDirectory", unreadable_directory, msg::lock_unavailable, "KESTRIN.DAT", Left::old,
+     Left::old, nullptr, "open .: Permission denied"},
     // Read as ever; the first write is the save of the call, under the log's
     // trap: the cause names the data file.
     {"ReadOnlyDataFile", read_only_data_file, msg::log_missing, "MAX.LOG", Left::old, Left::old,
