@@ -5,11 +5,13 @@
 
 #include "app/command_line.h"
 #include "bulletin/bulletin_rebuild.h"
+#include "bulletin/bulletin_replacement.h"
 #include "bulletin/finish_run.h"
 #include "bulletin/template_expansion.h"
 #include "capture/control_file.h"
 #include "capture/date_time_text.h"
 #include "capture/exclusion_list.h"
+#include "capture/last_session.h"
 #include "capture/last_user.h"
 #include "capture/log_scan.h"
 #include "capture/log_scan_state.h"
@@ -20,6 +22,7 @@
 #include "core/bulletin_day.h"
 #include "core/configuration.h"
 #include "core/data_file.h"
+#include "core/listing_memory.h"
 #include "core/messages.h"
 #include "core/panel.h"
 #include "core/reset.h"
@@ -71,6 +74,12 @@ void lock_shared_state(Run& run) {
   }
 }
 
+// -CHECK: every step of a run, with the changes kept in memory.
+void start_dry_run(RunContext& context) {
+  context.dry_run = true;
+  keep_changes_in_memory(context.files);
+}
+
 // The phases in their order; a stop ends the run by throwing RunEnd, every
 // other end of the run returns here.
 Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
@@ -84,7 +93,9 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
     return Outcome::completed;
   }
   run.step = 3;
-  run.reset_requested = apply_command_line(context, command_line);
+  const RunMode mode = apply_command_line(context, command_line);
+  run.reset_requested = mode == RunMode::reset;
+  if (mode == RunMode::check) start_dry_run(context);
   step(run, 4, [&] { read_configuration(context, run.settings); });
   lock_shared_state(run);
   step(run, 4, [&] { write_list_files(context, run.settings); });
@@ -94,6 +105,9 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
     return Outcome::completed;
   }
   step(run, 5, [&] { load_variables(context, run.settings, run.variables); });
+  // What a run ended by a crash left to do after saving its listing is done
+  // before anything else.
+  step(run, 5, [&] { finish_left_effects(context, run.variables); });
   step(run, 7, [&] { check_screen_file(context); });
   step(run, 8, [&] { read_last_user(context, run.call); });
   step(run, 9, [&] {
@@ -101,6 +115,15 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
         check_exclusion_list(context, run.settings, run.call.caller_name);
   });
   step(run, 10, [&] { read_control_file(context, run.settings, run.eligibility); });
+  // A call listed already ends the run before anything is emptied or written.
+  run.last_session = look_at_last_session(context);
+  if (run.last_session.position != 0 &&
+      listed_already(run.variables.listing, run.last_session.mark)) {
+    step(run, 18, [&] {
+      finish_listed_call(context, run.settings, run.last_session.position);
+    });
+    return Outcome::completed;
+  }
   step(run, 11, [&] { drop_output_on_screen_change(context, run.variables); });
   step(run, 12, [&] { check_statement_count(context, run.settings); });
   bool started_afresh = false;
@@ -109,11 +132,17 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 15, [&] { run.call.date = make_date_text(context); });
   step(run, 16, [&] {
     LogScan scan{context, run.settings, run.eligibility, run.variables, run.call};
+    scan.early = &run.last_session;
     scan_log(scan);
   });
   const EntryValues entry{run.call, run.variables.totals, run.settings};
-  step(run, 17, [&] { rebuild_bulletin(context, entry, run.eligibility.control_speed); });
-  step(run, 18, [&] { finish_run(context, run.settings, run.start_time); });
+  std::vector<Text> entry_lines;
+  step(run, 17, [&] {
+    entry_lines = rebuild_bulletin(context, entry, run.eligibility.control_speed);
+  });
+  step(run, 18, [&] {
+    finish_run(context, run.settings, run.variables, entry_lines, run.start_time);
+  });
   return Outcome::completed;
 }
 

@@ -48,6 +48,27 @@ struct DailyTotals {
   Text minutes_text;
 };
 
+// What tells one session of a log from every other: the log (a checksum of
+// its path), where its session start marker begins (from 1) and a checksum
+// of the line that holds the marker.
+struct SessionMark {
+  Text log;
+  long position = 0;
+  Text line;
+  bool operator==(const SessionMark&) const = default;
+};
+
+// What the data file keeps after its ten records so that a call is counted
+// and listed once: for each log, the session of it listed last (several
+// nodes with logs of their own share one data file); and what the run that
+// listed it had still to do once the listing was saved (the bulletin's
+// replacement, one text each), which the next run finishes should that run
+// have ended first.
+struct ListingMemory {
+  std::vector<SessionMark> sessions;  // the most recently listed first
+  std::vector<Text> effects;
+};
+
 // The KESTRIN variables, kept in the data file from run to run.
 struct Variables {
   Text last_run_date;
@@ -55,6 +76,7 @@ struct Variables {
   Text screen_index;
   Text format_index;
   DailyTotals totals;
+  ListingMemory listing;
 };
 
 // Whether the caller may be listed: the exclusion list's answer and the
