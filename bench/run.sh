@@ -83,8 +83,9 @@ make_log "$work/logs/no-session.log" "$work/logs/no-session.mib" "$gib" ""
 
 # A copy of the test installation reading the given log, with `:>callers.bbs`
 # as the compiler (a run whose compiler leaves no new .bbs stops), after one
-# run of the day so that the next is a normal one. Its files as they are
-# then lie in base/, which every timed run starts from.
+# run of the day so that the next is a normal one once the next call is in
+# the log. Its files as they are then lie in base/, which every timed run
+# starts from.
 install() {
   local name=$1 log=$2 dir=$work/$1
   mkdir -p "$dir/base" "$dir/run"
@@ -111,6 +112,10 @@ install no-session "$work/logs/no-session.log"
 install bulletin "$work/logs/small.log"
 grow_bulletin "$work/bulletin/base/callers.mec"
 cp "$work/bulletin/base/callers.mec" "$work/bulletin/base/callers.bbs"
+# The next call, so that each timed run lists a session of its own: a run for
+# the session listed already changes nothing.
+printf '%s' "$session" >>"$work/logs/small.log"
+printf '%s' "$session" >>"$work/logs/big.log"
 
 # Every case must end as it should before it is timed.
 expect_end() {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo: builds the program when needed, copies this demo installation to
 # a scratch directory (demo-run/ in the repository, replaced on every run),
-# and runs KESTRIN there after two calls on one day. Shows both transcripts
-# and the bulletin they leave.
+# tries the setup with -CHECK, and runs KESTRIN there after two calls on one
+# day, the second time twice. Shows the transcripts and the bulletin they
+# leave.
 #
 #   demo/run.sh
 set -euo pipefail
@@ -25,11 +26,15 @@ show() {
 }
 
 run_kestrin() {
-  local status=0
-  "$kestrin" kestrin.cfg >"$1" 2>&1 || status=$?
-  cat "$1"
+  local status=0 out=$1
+  shift
+  "$kestrin" "$@" kestrin.cfg >"$out" 2>&1 || status=$?
+  cat "$out"
   echo "(exit status $status)"
 }
+
+show "Before the first call is listed, the setup is tried: KESTRIN -CHECK changes nothing"
+run_kestrin transcript-0.txt -CHECK
 
 show "First call: Sample Caller from Springfield logs off; KESTRIN runs"
 run_kestrin transcript-1.txt
@@ -41,6 +46,9 @@ cp second-call/lastus01.bbs lastus01.bbs
 
 show "Second call: Jane Doe from \"Paris [FR]\" logs off; KESTRIN runs again"
 run_kestrin transcript-2.txt
+
+show "The batch runs KESTRIN once more for the same call: it is listed once"
+run_kestrin transcript-3.txt
 
 show "The bulletin callers.mec (MECCA source; a caller's \"[\" is written \"[[\")"
 cat callers.mec

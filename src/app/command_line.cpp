@@ -26,17 +26,20 @@ const char* const help_lines[] = {
     "                       Enter the path and file name of",
     "                       the config file to use for the",
     "                       reset.",
+    "        Use '-CHECK' to try the setup on the last call:",
+    "                       no file is changed, no compiler run.",
     "        -h, --help     show this text (so do /?, -? and ?)",
     "        --version      show the version",
     "",
-    "Exit status: 0  a completed run or reset, this text, and the ends that",
-    "                list nobody by design (no user, all users excluded,",
-    "                privilege level)",
+    "Exit status: 0  a completed run, check or reset, this text, and the",
+    "                ends that list nobody by design (listed already, no",
+    "                user, all users excluded, privilege level)",
     "             1  every other stop message, an unexpected error",
     "             2  an unknown option",
 };
 
 const Text reset_word = "-RESET";
+const Text check_word = "-CHECK";
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -49,7 +52,8 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 Text usage_line(const Text& program_name) {
-  return "usage: " + program_name + " [-h | --help | --version] [-RESET] [configfile]\n";
+  return "usage: " + program_name +
+         " [-h | --help | --version] [-RESET | -CHECK] [configfile]\n";
 }
 
 }  // namespace
@@ -100,7 +104,7 @@ void show_help(RunContext& context, const Text& program_name) {
   show_status(console, msg::help_screen);
   set_colour(console, colour::bright_white, colour::black);
   locate(console, context.panel_bottom_row + 1, 1);
-  put_text(console, "Syntax: " + program_name + " [-RESET] [configfile]");
+  put_text(console, "Syntax: " + program_name + " [-RESET | -CHECK] [configfile]");
   put_line_break(console);
   for (const char* line : help_lines) {
     put_text(console, line);
@@ -108,21 +112,24 @@ void show_help(RunContext& context, const Text& program_name) {
   }
 }
 
-bool apply_command_line(RunContext& context, const Text& command_line) {
+RunMode apply_command_line(RunContext& context, const Text& command_line) {
   context.log_file_name = "c:\\max\\max.log";
   context.config_file_name = "kestrin.cfg";
   context.data_file_name = "kestrin.dat";
 
   const Text line = trim_both(upper_case(command_line));
-  const bool reset_requested = left_part(command_line, 6) == reset_word;
-  if (line.empty()) return reset_requested;
-  if (left_part(line, 6) != reset_word) {
+  RunMode mode = RunMode::normal;
+  if (left_part(command_line, 6) == reset_word) mode = RunMode::reset;
+  if (left_part(command_line, 6) == check_word) mode = RunMode::check;
+  if (line.empty()) return mode;
+  const Text word = left_part(line, 6);
+  if (word != reset_word && word != check_word) {
     context.config_file_name = line;
   } else if (length_of(line) > 6) {
-    // The character after "-RESET" is dropped whatever it is.
+    // The character after "-RESET" (or "-CHECK") is dropped whatever it is.
     context.config_file_name = trim_both(middle_part(line, 8));
   }
-  return reset_requested;
+  return mode;
 }
 
 }  // namespace kestrin

@@ -6,6 +6,7 @@
 
 #include "common/console.h"
 #include "common/files.h"
+#include "capture/last_session.h"
 #include "common/run_lock.h"
 #include "common/services.h"
 #include "common/text.h"
@@ -31,6 +32,7 @@ struct Run {
   int step = 0;                   // the step of the run sequence under way
   RunLock lock;                   // held from the configuration to the end
   double lock_wait_seconds = 60;  // how long a run waits for another to end
+  LastSession last_session;       // the early look at the log
 };
 
 }  // namespace kestrin

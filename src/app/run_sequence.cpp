@@ -5,19 +5,24 @@
 
 #include "app/command_line.h"
 #include "bulletin/bulletin_rebuild.h"
+#include "bulletin/bulletin_replacement.h"
 #include "bulletin/finish_run.h"
 #include "bulletin/template_expansion.h"
 #include "capture/control_file.h"
 #include "capture/date_time_text.h"
 #include "capture/exclusion_list.h"
+#include "capture/last_session.h"
 #include "capture/last_user.h"
 #include "capture/log_scan.h"
 #include "capture/log_scan_state.h"
+#include "common/dos_path.h"
 #include "common/error.h"
+#include "common/file_names.h"
 #include "common/unhandled_error_report.h"
 #include "core/bulletin_day.h"
 #include "core/configuration.h"
 #include "core/data_file.h"
+#include "core/listing_memory.h"
 #include "core/messages.h"
 #include "core/panel.h"
 #include "core/reset.h"
@@ -26,8 +31,6 @@
 namespace kestrin {
 
 namespace {
-
-const char* const run_lock_file = "kestrin.lck";
 
 // Runs one step under the armed trap; a trap that goes on sends the run on
 // with the next step.
@@ -48,17 +51,33 @@ Text seconds_text(double seconds) {
   return text;
 }
 
-// Runs that share a directory share its files: one at a time.
-void lock_directory(Run& run) {
-  const LockResult result = take_run_lock(run.lock, run_lock_file, run.lock_wait_seconds);
+// Runs that share a data file share its bulletin and all the rest: one at a
+// time, whatever directory each runs from. The lock is taken before the
+// state it protects is read. A directory that is not there holds nothing to
+// protect yet; opening the data file reports it.
+void lock_shared_state(Run& run) {
+  RunContext& context = run.context;
+  const DosName name = split_dos_name(context.data_file_name);
+  if (name.error != 0) return;
+  const ResolvedDirectory directory = resolve_directories(name);
+  if (directory.error != 0) return;
+  const std::string path = directory.prefix.empty() ? "." : directory.prefix;
+  const LockResult result = take_run_lock(run.lock, path, run.lock_wait_seconds);
   if (result == LockResult::busy) {
-    stop_with_message(run.context, msg::lock_busy, run_lock_file,
-                      Text("another run has held ") + run_lock_file + " locked for " +
+    stop_with_message(context, msg::lock_busy, context.data_file_name,
+                      "another run has held the lock on the directory of " +
+                          path_on_disk(context.data_file_name) + " for " +
                           seconds_text(run.lock_wait_seconds) + " seconds");
   }
   if (result == LockResult::unavailable) {
-    stop_with_message(run.context, msg::lock_unavailable, run_lock_file, run.lock.refusal);
+    stop_with_message(context, msg::lock_unavailable, context.data_file_name, run.lock.refusal);
   }
+}
+
+// -CHECK: every step of a run, with the changes kept in memory.
+void start_dry_run(RunContext& context) {
+  context.dry_run = true;
+  keep_changes_in_memory(context.files);
 }
 
 // The phases in their order; a stop ends the run by throwing RunEnd, every
@@ -74,15 +93,21 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
     return Outcome::completed;
   }
   run.step = 3;
-  run.reset_requested = apply_command_line(context, command_line);
-  lock_directory(run);
+  const RunMode mode = apply_command_line(context, command_line);
+  run.reset_requested = mode == RunMode::reset;
+  if (mode == RunMode::check) start_dry_run(context);
   step(run, 4, [&] { read_configuration(context, run.settings); });
+  lock_shared_state(run);
+  step(run, 4, [&] { write_list_files(context, run.settings); });
   if (run.reset_requested) {
     step(run, 5, [&] { open_data_file_for_reset(context, run.settings); });
     step(run, 6, [&] { reset_variables(context, run.settings, run.variables); });
     return Outcome::completed;
   }
   step(run, 5, [&] { load_variables(context, run.settings, run.variables); });
+  // What a run ended by a crash left to do after saving its listing is done
+  // before anything else.
+  step(run, 5, [&] { finish_left_effects(context, run.variables); });
   step(run, 7, [&] { check_screen_file(context); });
   step(run, 8, [&] { read_last_user(context, run.call); });
   step(run, 9, [&] {
@@ -90,6 +115,15 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
         check_exclusion_list(context, run.settings, run.call.caller_name);
   });
   step(run, 10, [&] { read_control_file(context, run.settings, run.eligibility); });
+  // A call listed already ends the run before anything is emptied or written.
+  run.last_session = look_at_last_session(context);
+  if (run.last_session.position != 0 &&
+      listed_already(run.variables.listing, run.last_session.mark)) {
+    step(run, 18, [&] {
+      finish_listed_call(context, run.settings, run.last_session.position);
+    });
+    return Outcome::completed;
+  }
   step(run, 11, [&] { drop_output_on_screen_change(context, run.variables); });
   step(run, 12, [&] { check_statement_count(context, run.settings); });
   bool started_afresh = false;
@@ -98,11 +132,17 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 15, [&] { run.call.date = make_date_text(context); });
   step(run, 16, [&] {
     LogScan scan{context, run.settings, run.eligibility, run.variables, run.call};
+    scan.early = &run.last_session;
     scan_log(scan);
   });
   const EntryValues entry{run.call, run.variables.totals, run.settings};
-  step(run, 17, [&] { rebuild_bulletin(context, entry, run.eligibility.control_speed); });
-  step(run, 18, [&] { finish_run(context, run.settings, run.start_time); });
+  std::vector<Text> entry_lines;
+  step(run, 17, [&] {
+    entry_lines = rebuild_bulletin(context, entry, run.eligibility.control_speed);
+  });
+  step(run, 18, [&] {
+    finish_run(context, run.settings, run.variables, entry_lines, run.start_time);
+  });
   return Outcome::completed;
 }
 

@@ -86,13 +86,15 @@ float insert_position_of(const Settings& settings, const Text& placement) {
   return 2;
 }
 
-// The new entry and the footer, from the Screen file opened afresh.
+// The new entry and the footer, from the Screen file opened afresh; the
+// entry's lines are the first ones kept.
 void expand_entry_and_footer(RunContext& context, const EntryValues& entry, FileId bulletin,
-                             const ScreenHead& head) {
+                             const ScreenHead& head, std::vector<Text>& kept) {
   const FileId screen = open_template(context, context.screen_file_name);
   skip_lines(context.files, screen, 4.0 + head.header);
   expand_template_lines(context, entry, screen, bulletin,
-                        static_cast<double>(head.entry) + head.footer);
+                        static_cast<double>(head.entry) + head.footer, &kept);
+  kept.resize(std::min(kept.size(), static_cast<size_t>(std::max(0.0, floor_of(head.entry)))));
 }
 
 // The old entries kept between the new header and the new footer. false when
@@ -100,7 +102,8 @@ void expand_entry_and_footer(RunContext& context, const EntryValues& entry, File
 // Runs under the old bulletin trap: a failure while it is armed also leads
 // to the first-entry way.
 bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, FileId screen,
-                              const ScreenHead& head, float insert_position) {
+                              const ScreenHead& head, float insert_position,
+                              std::vector<Text>& kept) {
   FileTable& files = context.files;
   FileId old = open_text_input(files, context.output_file_name);
   arm(context, Trap::output);
@@ -119,7 +122,9 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
 
   expand_template_lines(context, entry, screen, bulletin, head.header);
   skip_lines(files, old, head.header);
-  if (insert_position == 1) expand_template_lines(context, entry, screen, bulletin, head.entry);
+  if (insert_position == 1) {
+    expand_template_lines(context, entry, screen, bulletin, head.entry, &kept);
+  }
   copy_lines(files, old, bulletin, old_entry_lines);
   if (insert_position == 1) {
     expand_template_lines(context, entry, screen, bulletin, head.footer);
@@ -127,12 +132,12 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
   }
   close(files, old);
   close(files, screen);
-  expand_entry_and_footer(context, entry, bulletin, head);
+  expand_entry_and_footer(context, entry, bulletin, head, kept);
   return true;
 }
 
 // No old bulletin, or an empty one: header, the one new entry, footer.
-void write_first_entry(RunContext& context, const EntryValues& entry) {
+void write_first_entry(RunContext& context, const EntryValues& entry, std::vector<Text>& kept) {
   FileTable& files = context.files;
   close_all(files);
   arm(context, Trap::output);
@@ -143,7 +148,7 @@ void write_first_entry(RunContext& context, const EntryValues& entry) {
   expand_template_lines(context, entry, screen, bulletin, head.header);
   close(files, output);
   close(files, screen);
-  expand_entry_and_footer(context, entry, bulletin, head);
+  expand_entry_and_footer(context, entry, bulletin, head, kept);
 }
 
 }  // namespace
@@ -155,7 +160,8 @@ Text new_bulletin_name(const Text& output_file_name) {
   return output_file_name.substr(0, separator + 1) + new_bulletin_file;
 }
 
-void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text& control_speed) {
+std::vector<Text> rebuild_bulletin(RunContext& context, const EntryValues& entry,
+                                   const Text& control_speed) {
   // Still the log scan's trap, which covers the speed's fallback.
   arm(context, Trap::log);
   show_status(context.console, msg::creating_output);
@@ -174,10 +180,15 @@ void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text&
 
   arm(context, Trap::old_bulletin);
   bool rebuilt = false;
+  std::vector<Text> entry_lines;
   const bool completed = guarded(context, [&] {
-    rebuilt = rebuild_with_old_entries(context, entry, screen, head, insert_position);
+    rebuilt = rebuild_with_old_entries(context, entry, screen, head, insert_position, entry_lines);
   });
-  if (!completed || !rebuilt) write_first_entry(context, entry);
+  if (!completed || !rebuilt) {
+    entry_lines.clear();
+    write_first_entry(context, entry, entry_lines);
+  }
+  return entry_lines;
 }
 
 }  // namespace kestrin

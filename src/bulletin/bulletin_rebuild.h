@@ -2,6 +2,8 @@
 // top or the bottom, footer.
 #pragma once
 
+#include <vector>
+
 #include "bulletin/template_expansion.h"
 #include "core/run_context.h"
 
@@ -16,6 +18,8 @@ inline constexpr const char* new_bulletin_file = "callers2.mec";
 Text new_bulletin_name(const Text& output_file_name);
 
 // control_speed: the control file's speed, for a call whose speed is 0.
-void rebuild_bulletin(RunContext& context, const EntryValues& entry, const Text& control_speed);
+// Returns the lines of the new entry as they went into the new bulletin.
+std::vector<Text> rebuild_bulletin(RunContext& context, const EntryValues& entry,
+                                   const Text& control_speed);
 
 }  // namespace kestrin

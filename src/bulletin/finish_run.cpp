@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bulletin/bulletin_rebuild.h"
+#include "bulletin/bulletin_replacement.h"
 #include "bulletin/elapsed_time.h"
 #include "common/colours.h"
 #include "common/command_interpreter.h"
@@ -11,6 +12,7 @@
 #include "common/file_services.h"
 #include "common/file_stamp.h"
 #include "core/configuration.h"
+#include "core/data_file.h"
 #include "core/messages.h"
 #include "core/panel.h"
 #include "core/traps.h"
@@ -84,23 +86,16 @@ Text completion_report(const RunContext& context, double start_time) {
   return join(join(join(msg::job_completed, hundredths_text(hundredths)), " "), "seconds.");
 }
 
-}  // namespace
+Text compiler_command(const RunContext& context, const Settings& settings) {
+  return join(join(settings.mc, " "), bulletin_argument(context));
+}
 
-void finish_run(RunContext& context, const Settings& settings, double start_time) {
-  // The Screen lines trap, as the rebuild's last template line left it.
-  arm(context, Trap::screen_lines);
-  FileTable& files = context.files;
-  close_all(files);
-  // The old bulletin is not deleted first: the new one replaces it in one
-  // step below, so a failure on the way leaves the old bulletin in place.
-  delete_files(files, format_list_file);
-  delete_files(files, screen_list_file);
-  delete_files(files, exclusion_list_file);
-  use_up_control_file(context);
-  replace_file(files, new_bulletin_name(context.output_file_name), context.output_file_name);
-
+// Runs the compiler on the bulletin below the panel; a compile that leaves
+// no new compiled bulletin stops the run. The row its output left the
+// cursor on.
+int compile_bulletin(RunContext& context, const Settings& settings) {
   clear_below_panel(context);
-  const Text command = join(join(settings.mc, " "), bulletin_argument(context));
+  const Text command = compiler_command(context, settings);
   Console& console = context.console;
   show_status(console, msg::compiling);
   show_file(console, context.output_file_name);
@@ -116,9 +111,105 @@ void finish_run(RunContext& context, const Settings& settings, double start_time
     stop_with_message(context, msg::not_compiled, context.compiled_file_name, problem,
                       CursorAfterStop::below_cause);
   }
+  return compiler_end_row;
+}
 
-  show_status(console, completion_report(context, start_time));
-  locate(console, compiler_end_row, 1);
+// Lines below the panel as they are, bytes of the PC character set and
+// MECCA tokens alike; later output goes below them.
+void show_below_panel(RunContext& context, const std::vector<Text>& lines) {
+  Console& console = context.console;
+  locate(console, free_row_below_panel(context), 1);
+  set_colour(console, colour::light_grey, colour::black);
+  for (const Text& line : lines) {
+    put_text(console, line);
+    put_line_break(console);
+  }
+  context.panel_bottom_row = console.row;
+}
+
+// What a dry run found, in place of the compiler's run: the entry a run
+// would add and the command it would compile the bulletin with.
+void report_check(RunContext& context, const Settings& settings,
+                  const std::vector<Text>& entry_lines) {
+  std::vector<Text> lines{"The entry this call would add to " +
+                          path_on_disk(context.output_file_name) + ":"};
+  lines.insert(lines.end(), entry_lines.begin(), entry_lines.end());
+  lines.push_back("The bulletin would then be compiled with: " +
+                  compiler_command(context, settings));
+  show_below_panel(context, lines);
+  show_status(context.console, msg::check_completed);
+  show_file(context.console, context.output_file_name);
+  locate(context.console, context.panel_bottom_row, 1);
+}
+
+void remove_list_files(FileTable& files) {
+  delete_files(files, format_list_file);
+  delete_files(files, screen_list_file);
+  delete_files(files, exclusion_list_file);
+}
+
+// The listing (the totals with the call, its session, and the note of the
+// bulletin's replacement) saved in one step: from here on the call counts.
+void save_listing(RunContext& context, Variables& variables) {
+  arm(context, Trap::data_file);
+  variables.listing.effects = {bulletin_replacement_effect(context)};
+  save_variables(context, variables);
+}
+
+}  // namespace
+
+void finish_run(RunContext& context, const Settings& settings, Variables& variables,
+                const std::vector<Text>& entry_lines, double start_time) {
+  // The Screen lines trap, as the rebuild's last template line left it.
+  arm(context, Trap::screen_lines);
+  FileTable& files = context.files;
+  close_all(files);
+  remove_list_files(files);
+  use_up_control_file(context);
+  // The old bulletin is not deleted first: the new one replaces it in one
+  // step below, so a failure on the way leaves the old bulletin in place.
+  // The new one is whole on the disk, under its own name, before the listing
+  // that counts on it is saved; it takes the bulletin's name only after.
+  const Text fresh = new_bulletin_name(context.output_file_name);
+  prepare_replacement(files, fresh, context.output_file_name);
+  if (!in_same_directory(files, fresh, context.data_file_name)) sync_directory_of(files, fresh);
+  save_listing(context, variables);
+  arm(context, Trap::screen_lines);
+  complete_replacement(files, fresh, context.output_file_name);
+
+  if (context.dry_run) {
+    report_check(context, settings, entry_lines);
+    return;
+  }
+  const int compiler_end_row = compile_bulletin(context, settings);
+  show_status(context.console, completion_report(context, start_time));
+  locate(context.console, compiler_end_row, 1);
+}
+
+void finish_listed_call(RunContext& context, const Settings& settings, long session_start) {
+  arm(context, Trap::screen_lines);
+  FileTable& files = context.files;
+  close_all(files);
+  remove_list_files(files);
+  Text cause = "the session at byte " + std::to_string(session_start) + " of " +
+               path_on_disk(context.log_file_name) + " is in " +
+               path_on_disk(context.output_file_name) + " already";
+  const bool stale = file_exists(files, context.output_file_name) &&
+                     missing_or_older(files, context.compiled_file_name, context.output_file_name);
+  if (stale && context.dry_run) {
+    cause += "; a run would compile it, as " + path_on_disk(context.compiled_file_name) +
+             " is missing or older, with: " + compiler_command(context, settings);
+  } else if (stale) {
+    // The cause goes below what the compiler wrote.
+    context.panel_bottom_row = compile_bulletin(context, settings);
+    cause += "; it was compiled again, as " + path_on_disk(context.compiled_file_name) +
+             " was missing or older";
+  } else {
+    cause += "; nothing was changed";
+  }
+  show_status(context.console, msg::listed_already);
+  show_file(context.console, context.log_file_name);
+  tell_cause(context, msg::listed_already, context.log_file_name, cause, Outcome::completed);
 }
 
 }  // namespace kestrin

@@ -53,7 +53,7 @@ ExpandedLine expanded_at(RunContext& context, FileId screen, const Text& line,
 }  // namespace
 
 void expand_template_lines(RunContext& context, const EntryValues& entry, FileId screen,
-                           FileId bulletin, double count) {
+                           FileId bulletin, double count, std::vector<Text>* kept) {
   // A count that is not whole expands the whole numbers from 1 up to it.
   for (double n = 1; n <= count; ++n) {
     if (entry.call.bulletin_entries.empty()) entry.call.bulletin_entries = "1";
@@ -68,6 +68,7 @@ void expand_template_lines(RunContext& context, const EntryValues& entry, FileId
                         CursorAfterStop::not_moved);
     }
     write_line(context.files, bulletin, expanded.text);
+    if (kept != nullptr) kept->push_back(expanded.text);
   }
 }
 

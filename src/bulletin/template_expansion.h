@@ -2,6 +2,8 @@
 // replaced by the values of the last call, fitted as their options say.
 #pragma once
 
+#include <vector>
+
 #include "common/files.h"
 #include "core/run_context.h"
 #include "core/run_state.h"
@@ -16,8 +18,9 @@ struct EntryValues {
   const Settings& settings;
 };
 
-// Reads count lines from screen, expands each and writes it to bulletin.
+// Reads count lines from screen, expands each and writes it to bulletin;
+// each is also added to `kept` when it is given.
 void expand_template_lines(RunContext& context, const EntryValues& entry, FileId screen,
-                           FileId bulletin, double count);
+                           FileId bulletin, double count, std::vector<Text>* kept = nullptr);
 
 }  // namespace kestrin

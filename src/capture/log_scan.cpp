@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "capture/last_session.h"
 #include "capture/log_search.h"
 #include "capture/log_walk.h"
 #include "capture/session_statistics.h"
 #include "common/error.h"
 #include "common/file_names.h"
 #include "common/file_services.h"
+#include "common/file_stamp.h"
 #include "common/record_access.h"
 #include "core/configuration.h"
 #include "core/data_file.h"
@@ -24,7 +26,7 @@ namespace {
 void remove_bulletins_of_new_day(RunContext& context, const Variables& variables) {
   if (run_today(context) == variables.last_run_date) return;
   for (const char* name : {"callers.mec", "callers.bbs"}) {
-    if (resolve_name(name).exists) delete_files(context.files, name);
+    if (file_exists(context.files, name)) delete_files(context.files, name);
   }
 }
 
@@ -74,6 +76,13 @@ Text no_caller_cause(const LogScan& scan) {
   end_run(Outcome::nobody_listed);
 }
 
+// The early look's answer holds while the log is as it was then: the search
+// is not made twice (a log without any session is read whole by it).
+bool reused_early_look(const LogScan& scan) {
+  return scan.early != nullptr && scan.early->looked &&
+         scan.early->log.same_file_state(stamp_of(scan.context.log_file_name));
+}
+
 }  // namespace
 
 void scan_log(LogScan& scan) {
@@ -97,13 +106,16 @@ void scan_log(LogScan& scan) {
   if (length == 0) {
     fail(err::bad_record_number, path_on_disk(context.log_file_name) + " is empty");
   }
-  const long session_start = find_last_session_start(context.files, log, length);
+  const bool reused = reused_early_look(scan);
+  const long session_start =
+      reused ? scan.early->position : find_last_session_start(context.files, log, length);
   if (session_start == 0) {
     stop_with_message(context, msg::no_session, context.log_file_name,
                       path_on_disk(context.log_file_name) +
                           " holds no session start (\" MAX  Begin, \")",
                       CursorAfterStop::not_moved, Outcome::nobody_listed);
   }
+  scan.session = reused ? scan.early->mark : mark_of_session(context, log, length, session_start);
   // A call that ended in a crash or a hang-up has no sign-off line, and so
   // no minutes, however the log happens to end.
   const WalkEnd end = walk_session(scan, log, session_start);

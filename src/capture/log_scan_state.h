@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "capture/last_session.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "core/run_context.h"
@@ -38,9 +39,13 @@ struct LogScan {
   RunContext& context;
   const Settings& settings;        // exclusion_count
   const Eligibility& eligibility;  // caller_excluded
-  Variables& variables;            // last_run_date and the daily totals, saved at the end
+  // last_run_date, the daily totals and the listing memory, saved when the
+  // call is listed (or at once when there is none to list)
+  Variables& variables;
   CallValues& call;
-  FileId exclusion_list = no_file;  // held open for the sign-off line's check
+  const LastSession* early = nullptr;  // what the run found before, reused while the log is unchanged
+  SessionMark session;                 // of the session walked
+  FileId exclusion_list = no_file;     // held open for the sign-off line's check
   LogScanState state;
 };
 

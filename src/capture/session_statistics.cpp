@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "common/number.h"
 #include "core/data_file.h"
+#include "core/listing_memory.h"
 
 namespace kestrin {
 
@@ -250,7 +251,9 @@ void record_session(LogScan& scan) {
   totals.kilobytes_uploaded =
       to_single(floor_of(totals.kilobytes_uploaded + state.bytes_uploaded / 1024.0));
   totals.messages = to_single(totals.messages + static_cast<double>(call.messages));
-  save_variables(scan.context, variables);
+  // The bulletin shows the totals' texts, which the data file gets later.
+  set_total_texts(totals);
+  remember_listed(variables.listing, scan.session);
   call.kilobytes_downloaded = kilobytes(state.bytes_downloaded);
   call.kilobytes_uploaded = kilobytes(state.bytes_uploaded);
 }

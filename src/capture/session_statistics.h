@@ -10,8 +10,11 @@ enum class LineAnswer { next_line, end_resetting_minutes, end_keeping_minutes };
 
 // line: the current log line, its CR included.
 LineAnswer examine_log_line(LogScan& scan, const Text& line);
-// Adds the call to the daily totals, saves the KESTRIN variables, and turns
-// the bytes of the call into its kilobytes.
+// Adds the call to the daily totals and its session to the listing memory,
+// and turns the bytes of the call into its kilobytes. Nothing is saved
+// here: the variables reach the data file with the new bulletin, in one
+// step (finish_run), so that the totals never count a call the bulletin
+// does not list.
 void record_session(LogScan& scan);
 
 }  // namespace kestrin

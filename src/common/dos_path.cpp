@@ -97,34 +97,61 @@ DosName split_dos_name(const Text& name) {
   return result;
 }
 
-std::vector<std::string> directory_entries(const std::string& prefix) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(directory_of(prefix).c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string entry_name = entry->d_name;
-    if (entry_name != "." && entry_name != "..") names.push_back(entry_name);
+namespace {
+
+// The files a dry run made in the directory, which the disk does not hold.
+void add_shadowed_entries(std::vector<std::string>& names, const std::string& prefix,
+                          const Shadows& shadows) {
+  const std::string directory = absolute_path(directory_of(prefix));
+  const std::string parent = directory == "/" ? "/" : directory + "/";
+  for (const auto& [path, bytes] : shadows.files) {
+    if (bytes == nullptr || path.compare(0, parent.size(), parent) != 0) continue;
+    const std::string name = path.substr(parent.size());
+    if (!name.empty() && name.find('/') == std::string::npos) names.push_back(name);
   }
-  ::closedir(dir);
+}
+
+}  // namespace
+
+std::vector<std::string> directory_entries(const std::string& prefix, const Shadows* shadows) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory_of(prefix).c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string entry_name = entry->d_name;
+      bool exists = true;
+      if (entry_name == "." || entry_name == "..") continue;
+      if (shadowed(shadows, prefix + entry_name, exists) && !exists) continue;
+      names.push_back(entry_name);
+    }
+    ::closedir(dir);
+  }
+  if (shadows != nullptr) add_shadowed_entries(names, prefix, *shadows);
   std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 
-DirectoryEntry find_entry(const std::string& prefix, const std::string& component) {
-  struct stat st {};
-  if (::lstat((prefix + component).c_str(), &st) == 0) return {component, true};
-  for (const std::string& entry : directory_entries(prefix)) {
+DirectoryEntry find_entry(const std::string& prefix, const std::string& component,
+                          const Shadows* shadows) {
+  bool exists = false;
+  if (shadowed(shadows, prefix + component, exists)) {
+    if (exists) return {component, true};
+  } else {
+    struct stat st {};
+    if (::lstat((prefix + component).c_str(), &st) == 0) return {component, true};
+  }
+  for (const std::string& entry : directory_entries(prefix, shadows)) {
     if (same_letters(entry, component)) return {entry, true};
   }
   return {component, false};
 }
 
-ResolvedDirectory resolve_directories(const DosName& name) {
+ResolvedDirectory resolve_directories(const DosName& name, const Shadows* shadows) {
   ResolvedDirectory result;
   if (name.absolute) result.prefix.push_back('/');
   for (auto component = name.directories.begin(); component != name.directories.end();
        ++component) {
-    const DirectoryEntry entry = find_entry(result.prefix, *component);
+    const DirectoryEntry entry = find_entry(result.prefix, *component, shadows);
     const std::string path = result.prefix + entry.name;
     int error = 0;
     const bool directory = is_directory(path, error);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_shadows.h"
 #include "common/text.h"
 
 namespace kestrin {
@@ -36,18 +37,21 @@ struct ResolvedDirectory {
 // Resolves the directories of a name. A directory that cannot be searched
 // is kept as written, so that the operation itself meets the refusal. When
 // one is missing, the prefix goes on with the rest as written, so that a
-// cause can name the whole path.
-ResolvedDirectory resolve_directories(const DosName& name);
+// cause can name the whole path. Shadows, when given, are seen over the
+// disk in every lookup and listing below.
+ResolvedDirectory resolve_directories(const DosName& name, const Shadows* shadows = nullptr);
 
 struct DirectoryEntry {
   std::string name;  // the entry found, or the component as written
   bool found = false;
 };
 
-DirectoryEntry find_entry(const std::string& prefix, const std::string& component);
+DirectoryEntry find_entry(const std::string& prefix, const std::string& component,
+                          const Shadows* shadows = nullptr);
 
 // The names in the directory, "." and ".." left out, in byte order.
-std::vector<std::string> directory_entries(const std::string& prefix);
+std::vector<std::string> directory_entries(const std::string& prefix,
+                                           const Shadows* shadows = nullptr);
 
 bool same_letters(const std::string& a, const std::string& b);
 

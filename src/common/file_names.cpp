@@ -1,13 +1,15 @@
 #include "common/file_names.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "common/dos_path.h"
 #include "common/error.h"
 
 namespace kestrin {
 
-ResolvedName resolve_name(const Text& dos_name) {
+ResolvedName resolve_name(const Text& dos_name, const Shadows* shadows) {
   const DosName name = split_dos_name(dos_name);
   if (name.error != 0) return {dos_name, false, name.error, name.problem};
   bool wildcard = has_wildcard(name.last);
@@ -16,15 +18,33 @@ ResolvedName resolve_name(const Text& dos_name) {
   if (wildcard) {
     return {dos_name, false, err::bad_file_name, "\"*\" and \"?\" cannot name one file"};
   }
-  const ResolvedDirectory directory = resolve_directories(name);
+  const ResolvedDirectory directory = resolve_directories(name, shadows);
   if (directory.error != 0) {
     return {directory.prefix + name.last, false, directory.error, directory.problem};
   }
-  const DirectoryEntry entry = find_entry(directory.prefix, name.last);
+  const DirectoryEntry entry = find_entry(directory.prefix, name.last, shadows);
   return {directory.prefix + entry.name, entry.found, 0, {}};
 }
 
 std::string path_on_disk(const Text& dos_name) { return resolve_name(dos_name).path; }
+
+std::string canonical_path(const Text& dos_name) {
+  const std::string path = resolve_name(dos_name).path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    const std::string whole = real;
+    std::free(real);
+    return whole;
+  }
+  const auto slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (char* real = ::realpath(directory.c_str(), nullptr)) {
+    const std::string whole = real;
+    std::free(real);
+    return (whole == "/" ? "" : whole) + "/" + last;
+  }
+  return absolute_path(path);
+}
 
 int error_number_of_errno(int e) {
   switch (e) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/file_shadows.h"
 #include "common/text.h"
 
 namespace kestrin {
@@ -20,11 +21,17 @@ struct ResolvedName {
   std::string problem;  // when it does not resolve: why, in the sysop's words
 };
 
-ResolvedName resolve_name(const Text& dos_name);
+// With shadows, the files a dry run made or removed count as it left them.
+ResolvedName resolve_name(const Text& dos_name, const Shadows* shadows = nullptr);
 
 // The path by which a cause names a file: as found on disk, or as far as it
 // resolves and the rest as written.
 std::string path_on_disk(const Text& dos_name);
+
+// The file's path from the root with its directories as the system resolves
+// them, links followed, so that runs in different directories, or through
+// different links, name one file alike. The file itself need not exist.
+std::string canonical_path(const Text& dos_name);
 
 // Errno of a failed system call as the error number of the table.
 int error_number_of_errno(int e);

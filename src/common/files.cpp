@@ -19,20 +19,33 @@ namespace {
 struct Target {
   std::string path;
   bool exists = false;
+  // In a dry run: the bytes the run gave the file, or whether it removed it.
+  FileBytes shadow;
+  bool removed = false;
 };
 
 std::string opening(const std::string& path) { return path.empty() ? "open" : "open " + path; }
 std::string opening_for_writing(const std::string& path) { return opening(path) + " for writing"; }
 
+bool in_memory(const FileTable& files) { return files.impl->in_memory; }
+
 // Resolves the name of an opening and asks the seam about it: with the
 // POSIX path, or with the DOS name when it does not resolve.
 template <class What>
 Target target_of(FileTable& files, const Text& name, const What& what) {
-  const ResolvedName resolved = resolve_name(name);
+  const ResolvedName resolved = resolve_name(name, shadows_of(files));
   const std::string& path = resolved.error != 0 ? name : resolved.path;
   ask_fault(files, FileOp::open, path, [&] { return what(resolved.path); });
   if (resolved.error != 0) fail_because(resolved.error, what(resolved.path), resolved.problem);
-  return {resolved.path, resolved.exists};
+  Target target{resolved.path, resolved.exists, nullptr, false};
+  if (in_memory(files)) {
+    const auto found = files.impl->shadows.files.find(absolute_path(target.path));
+    if (found != files.impl->shadows.files.end()) {
+      target.shadow = found->second;
+      target.removed = found->second == nullptr;
+    }
+  }
+  return target;
 }
 
 // What an entry that is not a regular file is, for the sysop.
@@ -56,7 +69,17 @@ bool may_use(FileKind kind, mode_t mode) {
        "open " + path + ": is " + special_kind(mode) + ", not a regular file");
 }
 
+FileId add_entry(FileTable& files, OpenFile file) {
+  std::map<FileId, OpenFile>& open = files.impl->open;
+  FileId id = 1;
+  while (open.count(id) != 0) ++id;
+  open.emplace(id, std::move(file));
+  return id;
+}
+
 FileId add_open_file(FileTable& files, OpenFile file) {
+  if (in_memory(files)) file.key = absolute_path(file.path);
+  if (file.fd < 0) return add_entry(files, std::move(file));
   struct stat st {};
   if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -71,11 +94,7 @@ FileId add_open_file(FileTable& files, OpenFile file) {
   ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   file.device = st.st_dev;
   file.inode = st.st_ino;
-  std::map<FileId, OpenFile>& open = files.impl->open;
-  FileId id = 1;
-  while (open.count(id) != 0) ++id;
-  open.emplace(id, std::move(file));
-  return id;
+  return add_entry(files, std::move(file));
 }
 
 // Every opening is made without waiting, so that a FIFO never blocks it: a
@@ -99,14 +118,77 @@ int open_or_fail(const std::string& path, int flags, const std::string& what) {
   return fd;
 }
 
+// A dry run's file, held in memory under its path.
+OpenFile memory_file(FileKind kind, const std::string& path, FileBytes bytes) {
+  OpenFile file;
+  file.kind = kind;
+  file.path = path;
+  file.memory = std::move(bytes);
+  return file;
+}
+
+// A dry run's file made anew in memory, in the place of whatever the name held.
+OpenFile new_memory_file(FileTable& files, FileKind kind, const std::string& path) {
+  auto bytes = std::make_shared<std::string>();
+  files.impl->shadows.files[absolute_path(path)] = bytes;
+  return memory_file(kind, path, bytes);
+}
+
+// What a dry run cannot do but must not pass unseen: the refusals the system
+// would give to creating, emptying or removing a file. The directory must
+// let its entries change.
+void check_directory_writable(const std::string& path, const std::string& what) {
+  const auto slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) fail_with_errno(errno, what);
+}
+
+// A file on disk that a dry run would write: opened for writing, without
+// emptying it, to meet the refusal a run would meet, and closed again.
+void check_file_writable(const std::string& path, FileKind kind, const std::string& what) {
+  const int fd = open_at_once(path, O_WRONLY);
+  if (fd < 0) fail_to_open(path, errno, what);
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (known && !may_use(kind, st.st_mode)) fail_not_a_file(path, st.st_mode);
+}
+
+// A dry run's opening for writing: the bytes in memory, on disk only asked.
+void check_writing(const Target& target, FileKind kind, const std::string& what) {
+  if (target.shadow != nullptr) return;
+  if (target.exists) {
+    check_file_writable(target.path, kind, what);
+  } else {
+    check_directory_writable(target.path, what);
+  }
+}
+
+// A dry run's creation afresh: the leftover would be removed first.
+void check_creating_afresh(const Target& target, const std::string& what) {
+  if (target.shadow != nullptr) return;
+  struct stat st {};
+  if (target.exists && ::lstat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fail_with_errno(EISDIR, "remove " + target.path);
+  }
+  check_directory_writable(target.path, what);
+}
+
 bool refused_writing(int e) { return e == EACCES || e == EPERM || e == EROFS; }
 
 // Read-write, creating a missing file; an existing file that may only be
 // read is opened read-only, so that reading it changes nothing, and the
-// refusal is kept for the first write.
+// refusal is kept for the first write. A dry run reads the file on disk
+// until its first write, and makes a missing one in memory.
 OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
   const Target target = target_of(files, name, opening);
+  if (target.shadow != nullptr) return memory_file(kind, target.path, target.shadow);
+  if (in_memory(files) && !target.exists) {
+    check_directory_writable(target.path, opening(target.path));
+    return new_memory_file(files, kind, target.path);
+  }
   OpenFile file;
+  file.copy_on_write = in_memory(files);
   file.kind = kind;
   file.path = target.path;
   file.fd = open_at_once(target.path, O_RDWR | (target.exists ? 0 : O_CREAT));
@@ -143,7 +225,7 @@ RunError finish_file(FileTable& files, OpenFile& file) {
       refusal = {error_number_of_errno(e), "write " + file.path + ": " + std::strerror(e)};
     }
   }
-  if (::close(file.fd) != 0 && refusal.number == 0 && errno != EINTR) {
+  if (file.fd >= 0 && ::close(file.fd) != 0 && refusal.number == 0 && errno != EINTR) {
     refusal = {error_number_of_errno(errno), "close " + file.path + ": " + std::strerror(errno)};
   }
   file.fd = -1;
@@ -155,8 +237,18 @@ RunError finish_file(FileTable& files, OpenFile& file) {
 FileTable::FileTable() : impl(std::make_unique<Impl>()) {}
 FileTable::~FileTable() = default;
 
+void keep_changes_in_memory(FileTable& files) { files.impl->in_memory = true; }
+
+bool keeps_changes_in_memory(const FileTable& files) { return in_memory(files); }
+
 FileId open_text_input(FileTable& files, const Text& name) {
   const Target target = target_of(files, name, opening);
+  if (target.removed) fail_with_errno(ENOENT, opening(target.path));
+  if (target.shadow != nullptr) {
+    OpenFile file = memory_file(FileKind::text_input, target.path, target.shadow);
+    file.input.buffer.resize(text_buffer_size);
+    return add_open_file(files, std::move(file));
+  }
   OpenFile file;
   file.kind = FileKind::text_input;
   file.path = target.path;
@@ -170,6 +262,10 @@ FileId open_text_output(FileTable& files, const Text& name) {
   if (target.exists && open_in_program(files, target.path)) {
     fail_because(err::file_already_open, opening_for_writing(target.path),
                  "the file is open in the program");
+  }
+  if (in_memory(files)) {
+    check_writing(target, FileKind::text_output, opening_for_writing(target.path));
+    return add_open_file(files, new_memory_file(files, FileKind::text_output, target.path));
   }
   OpenFile file;
   file.kind = FileKind::text_output;
@@ -187,6 +283,10 @@ FileId create_text_output(FileTable& files, const Text& name) {
   if (target.exists && open_in_program(files, target.path)) {
     fail_because(err::file_already_open, creating(target.path), "the file is open in the program");
   }
+  if (in_memory(files)) {
+    check_creating_afresh(target, creating(target.path));
+    return add_open_file(files, new_memory_file(files, FileKind::text_output, target.path));
+  }
   OpenFile file;
   file.kind = FileKind::text_output;
   file.path = target.path;
@@ -202,6 +302,12 @@ FileId create_record_file(FileTable& files, const Text& name, long record_length
   const Target target = target_of(files, name, creating);
   if (target.exists && open_in_program(files, target.path)) {
     fail_because(err::file_already_open, creating(target.path), "the file is open in the program");
+  }
+  if (in_memory(files)) {
+    check_creating_afresh(target, creating(target.path));
+    OpenFile file = new_memory_file(files, FileKind::record, target.path);
+    file.record_length = record_length;
+    return add_open_file(files, std::move(file));
   }
   OpenFile file;
   file.kind = FileKind::record;
@@ -228,6 +334,11 @@ FileId open_binary(FileTable& files, const Text& name) {
 FileId open_binary_for_reading(FileTable& files, const Text& name) {
   const Target target = target_of(files, name, opening);
   if (!target.exists) fail_with_errno(ENOENT, opening(target.path));
+  if (target.shadow != nullptr) {
+    OpenFile file = memory_file(FileKind::binary, target.path, target.shadow);
+    file.writable = false;
+    return add_open_file(files, std::move(file));
+  }
   OpenFile file;
   file.kind = FileKind::binary;
   file.path = target.path;

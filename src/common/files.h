@@ -58,6 +58,14 @@ struct FileTable {
 
 constexpr long standard_record_length = 128;
 
+// A dry run: from now on every creation, write, deletion and rename of the
+// table's files is kept in memory over the files on disk, and every later
+// opening, lookup and listing sees it there. The disk is only read; what the
+// system would refuse (a directory or a file that may not be written) is
+// asked of it and refused as a run would be refused. Nothing is synced.
+void keep_changes_in_memory(FileTable& files);
+bool keeps_changes_in_memory(const FileTable& files);
+
 // Opening. Text input of a missing file fails with 53; text output creates
 // or empties; record files and binary access create a missing file and keep
 // an existing one, opening it read-only when it may only be read. No opening

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "common/error.h"
@@ -17,8 +18,66 @@ namespace kestrin {
 FileTable::Impl::~Impl() {
   for (auto& [id, file] : open) {
     if (file.kind == FileKind::text_output) flush_text_output(file, {});
-    ::close(file.fd);
+    if (file.fd >= 0) ::close(file.fd);
   }
+}
+
+const Shadows* shadows_of(const FileTable& files) {
+  return files.impl->in_memory ? &files.impl->shadows : nullptr;
+}
+
+int read_file_at(const OpenFile& file, char* data, std::size_t n, off_t offset,
+                 std::size_t& got) {
+  got = 0;
+  if (file.fd < 0) {
+    const std::string& bytes = *file.memory;
+    if (offset < static_cast<off_t>(bytes.size())) {
+      got = std::min(n, bytes.size() - static_cast<std::size_t>(offset));
+      std::memcpy(data, bytes.data() + offset, got);
+    }
+    return 0;
+  }
+  while (got < n) {
+    const ssize_t r = ::pread(file.fd, data + got, n - got, offset + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return 0;
+}
+
+int size_of_file(const OpenFile& file, off_t& size) {
+  if (file.fd < 0) {
+    size = static_cast<off_t>(file.memory->size());
+    return 0;
+  }
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return errno;
+  size = st.st_size;
+  return 0;
+}
+
+int take_private_copy(FileTable& files, OpenFile& file) {
+  if (!file.copy_on_write) return 0;
+  auto bytes = std::make_shared<std::string>();
+  off_t size = 0;
+  int e = size_of_file(file, size);
+  if (e != 0) return e;
+  bytes->resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  e = read_file_at(file, bytes->data(), bytes->size(), 0, got);
+  if (e != 0) return e;
+  bytes->resize(got);
+  files.impl->shadows.files[file.key] = bytes;
+  for (auto& [id, other] : files.impl->open) {
+    if (other.key != file.key || other.fd < 0) continue;
+    ::close(other.fd);
+    other.fd = -1;
+    other.memory = bytes;
+    other.copy_on_write = false;
+  }
+  return 0;
 }
 
 OpenFile& open_file_of(FileTable& files, FileId f) {
@@ -54,6 +113,13 @@ void fail_because(int number, const std::string& what, const std::string& reason
 }
 
 bool open_in_program(const FileTable& files, const std::string& path) {
+  if (files.impl->in_memory) {
+    const std::string key = absolute_path(path);
+    for (const auto& [id, file] : files.impl->open) {
+      if (file.key == key) return true;
+    }
+    return false;
+  }
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   for (const auto& [id, file] : files.impl->open) {

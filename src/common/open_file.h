@@ -1,8 +1,9 @@
 // What the file table keeps for each open file, shared by the units that
 // implement files.h (opening and closing, text input, text output, record
 // files and binary access, the file services): the entry of a file id,
-// the kind check of a transfer, the questions to the seams, and the test
-// whether a file is open in the program.
+// the kind check of a transfer, the questions to the seams, the test
+// whether a file is open in the program, and the bytes of a file wherever
+// they are: on disk, or in memory in a dry run.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/file_shadows.h"
 #include "common/files.h"
 #include "common/text_coding.h"
 
@@ -45,7 +47,10 @@ struct TextOutput {
 
 struct OpenFile {
   FileKind kind = FileKind::text_input;
-  int fd = -1;
+  int fd = -1;            // -1 for a file held in memory
+  FileBytes memory;       // a dry run's file: its bytes, shared with the shadows
+  std::string key;        // in a dry run: the absolute path, which names it there
+  bool copy_on_write = false;  // in a dry run: read from disk until the first write
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
@@ -60,8 +65,25 @@ struct OpenFile {
 
 struct FileTable::Impl {
   std::map<FileId, OpenFile> open;
+  bool in_memory = false;  // a dry run: changes are kept in `shadows`
+  Shadows shadows;
   ~Impl();
 };
+
+// The shadows that lookups must see: none unless the run keeps its changes
+// in memory.
+const Shadows* shadows_of(const FileTable& files);
+
+// Up to n bytes of the file from offset on; `got` tells how many it held.
+// 0 or the errno of the refusal.
+int read_file_at(const OpenFile& file, char* data, std::size_t n, off_t offset,
+                 std::size_t& got);
+// The file's length; 0 or the errno of the refusal.
+int size_of_file(const OpenFile& file, off_t& size);
+// In a dry run, a file read from disk until now is about to be written: its
+// bytes are copied into memory, where this and every other opening of it
+// read and write them from now on. 0 or the errno of the refusal.
+int take_private_copy(FileTable& files, OpenFile& file);
 
 // The entry of an open file; 52 when the id is not open.
 OpenFile& open_file_of(FileTable& files, FileId f);

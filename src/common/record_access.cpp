@@ -13,26 +13,20 @@ namespace kestrin {
 
 namespace {
 
-// Reads up to n bytes; `got` tells how many the file held. 0 or an errno.
-int read_at(int fd, char* data, std::size_t n, off_t offset, std::size_t& got) {
-  got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, data + got, n - got, offset + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return 0;
-}
-
 // Only the first `lands` bytes reach the disk; a write of nothing after them
-// stands for the full disk.
-int write_at(int fd, const std::string& bytes, off_t offset, std::size_t lands) {
+// stands for the full disk. A dry run's file takes them all in memory.
+int write_at(OpenFile& file, const std::string& bytes, off_t offset, std::size_t lands) {
+  if (file.fd < 0) {
+    std::string& memory = *file.memory;
+    const auto at = static_cast<std::size_t>(offset);
+    if (memory.size() < at + bytes.size()) memory.resize(at + bytes.size(), '\0');
+    memory.replace(at, bytes.size(), bytes);
+    return 0;
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t w =
-        ::pwrite(fd, bytes.data() + done, lands - done, offset + static_cast<off_t>(done));
+        ::pwrite(file.fd, bytes.data() + done, lands - done, offset + static_cast<off_t>(done));
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return errno;
     if (w == 0) return ENOSPC;
@@ -61,9 +55,10 @@ off_t record_offset(const OpenFile& file, const char* verb) {
 }
 
 long length_of_file(const OpenFile& file) {
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) fail_with_errno(errno, "take the length of " + file.path);
-  return static_cast<long>(st.st_size);
+  off_t size = 0;
+  const int e = size_of_file(file, size);
+  if (e != 0) fail_with_errno(e, "take the length of " + file.path);
+  return static_cast<long>(size);
 }
 
 std::string too_long_for_record(long text_length, long record_length) {
@@ -85,11 +80,13 @@ void write_record_text(FileTable& files, FileId f, const Text& t) {
   const off_t offset = record_offset(file, "write");
   ask_fault(files, FileOp::write, file.path, [&] { return record_transfer("write", file); });
   if (!file.writable) fail_with_errno(file.write_refusal, record_transfer("write", file));
+  const int copied = take_private_copy(files, file);
+  if (copied != 0) fail_with_errno(copied, record_transfer("write", file));
   std::string bytes{static_cast<char>(length & 0xff), static_cast<char>(length >> 8)};
   bytes += t;
   const long before = length_of_file(file);
   const int e =
-      write_at(file.fd, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
+      write_at(file, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
   if (e != 0) {
     // What a refused write added is taken away again.
     if (length_of_file(file) > before) {
@@ -108,7 +105,7 @@ Text read_record_text(FileTable& files, FileId f) {
   ask_fault(files, FileOp::read, file.path, [&] { return record_transfer("read", file); });
   char head[2] = {0, 0};
   std::size_t head_got = 0;
-  int e = read_at(file.fd, head, 2, offset, head_got);
+  int e = read_file_at(file, head, 2, offset, head_got);
   if (e != 0) fail_with_errno(e, record_transfer("read", file));
   const long length = static_cast<long>(byte_at(head, 0) | byte_at(head, 1) << 8);
   if (2 + length > file.record_length) {
@@ -118,7 +115,7 @@ Text read_record_text(FileTable& files, FileId f) {
   }
   Text t(static_cast<std::size_t>(length), '\0');
   std::size_t text_got = 0;
-  e = read_at(file.fd, t.data(), t.size(), offset + 2, text_got);
+  e = read_file_at(file, t.data(), t.size(), offset + 2, text_got);
   if (e != 0) fail_with_errno(e, record_transfer("read", file));
   file.at_end = head_got < 2 || text_got < t.size();
   ++file.next;
@@ -146,7 +143,7 @@ Text read_block(FileTable& files, FileId f, long n) {
   Text block(static_cast<std::size_t>(n), '\0');
   std::size_t got = 0;
   const int e =
-      read_at(file.fd, block.data(), block.size(), static_cast<off_t>(file.next - 1), got);
+      read_file_at(file, block.data(), block.size(), static_cast<off_t>(file.next - 1), got);
   if (e != 0) fail_with_errno(e, block_transfer(file));
   file.next += static_cast<long>(got);
   file.at_end = got < block.size();

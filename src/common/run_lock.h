@@ -1,6 +1,9 @@
-// Serialises whole runs that share a directory (several nodes of one board
-// run the program from their after-call batches): an advisory flock on one
-// file, created when missing and left in place.
+// Serialises whole runs that share state (the nodes of one board share the
+// data file and the bulletin, wherever each runs from): an advisory flock on
+// the directory that holds the data file. A directory and not a lock file in
+// it, so that no cleanup of files, however thorough, can let two runs in at
+// once; and a run that has taken the lock checks that the name still names
+// the directory it locked, else takes it again.
 #pragma once
 
 #include <string>
@@ -14,9 +17,9 @@ struct RunLock {
   std::string refusal;  // when unavailable: what was refused and why
 };
 
-// Waits up to wait_seconds for the lock. busy: another run held it all that
-// time; unavailable: the lock file cannot be opened or locked at all.
-LockResult take_run_lock(RunLock& lock, const std::string& path, double wait_seconds);
+// Waits up to wait_seconds for the lock on the directory. busy: another run
+// held it all that time; unavailable: it cannot be opened or locked at all.
+LockResult take_run_lock(RunLock& lock, const std::string& directory, double wait_seconds);
 void release_run_lock(RunLock& lock);
 
 }  // namespace kestrin

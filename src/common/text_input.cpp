@@ -30,18 +30,17 @@ void move_to(TextInput& in, off_t offset) {
 }
 
 // The next window of the file; 0 or the errno of the refusal.
-int refill(int fd, TextInput& in) {
+int refill(OpenFile& file) {
+  TextInput& in = file.input;
   const off_t offset = offset_of(in);
-  for (;;) {
-    const ssize_t n = ::pread(fd, in.buffer.data(), in.buffer.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    in.buffer_offset = offset;
-    in.pos = 0;
-    in.len = static_cast<std::size_t>(n);
-    in.drained = n == 0;
-    return 0;
-  }
+  std::size_t got = 0;
+  const int e = read_file_at(file, in.buffer.data(), in.buffer.size(), offset, got);
+  if (e != 0) return e;
+  in.buffer_offset = offset;
+  in.pos = 0;
+  in.len = got;
+  in.drained = got == 0;
+  return 0;
 }
 
 // The next byte without taking it; end_of_file when none is left or the
@@ -49,7 +48,7 @@ int refill(int fd, TextInput& in) {
 int peek(OpenFile& file, int& byte) {
   TextInput& in = file.input;
   if (in.pos == in.len && !in.drained) {
-    const int e = refill(file.fd, in);
+    const int e = refill(file);
     if (e != 0) return e;
   }
   if (in.pos == in.len) {
@@ -116,7 +115,7 @@ int take_line(OpenFile& file, Text& line) {
 int survey_file(OpenFile& file, Utf8Survey& survey) {
   TextInput& in = file.input;
   for (;;) {
-    const int e = refill(file.fd, in);
+    const int e = refill(file);
     if (e != 0) return e;
     survey_utf8(survey, std::string_view(in.buffer.data(), in.len));
     const bool whole = in.len < in.buffer.size();

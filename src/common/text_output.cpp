@@ -10,6 +10,14 @@ namespace kestrin {
 
 int flush_text_output(OpenFile& file, const RoomHook& room) {
   TextOutput& out = file.output;
+  if (file.fd < 0) {
+    // A dry run's file takes every line in memory.
+    file.memory->resize(static_cast<std::size_t>(out.committed));
+    *file.memory += out.pending;
+    out.committed += static_cast<off_t>(out.pending.size());
+    out.pending.clear();
+    return 0;
+  }
   const std::size_t lands = bytes_landing(room, file, out.committed, out.pending.size());
   std::size_t written = 0;
   while (written < out.pending.size()) {

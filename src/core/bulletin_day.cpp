@@ -43,15 +43,11 @@ void empty_bulletin(RunContext& context) {
 // The data file of the new day: today's date, empty totals. last_run_date
 // keeps the old date, by which the log scan knows the first run of a day.
 void rewrite_for_new_day(RunContext& context, Variables& variables) {
-  FileTable& files = context.files;
   variables.totals = DailyTotals{};
-  const FileId data = open_record_file(files, context.data_file_name);
-  write_record_text(files, data, run_today(context));
-  write_record_text(files, data, context.screen_file_name);
-  write_record_text(files, data, variables.screen_index);
-  write_record_text(files, data, variables.format_index);
-  for (int total = 0; total < 6; ++total) write_record_text(files, data, "");
-  close(files, data);
+  std::vector<Text> records{run_today(context), context.screen_file_name, variables.screen_index,
+                            variables.format_index};
+  records.resize(10);  // the six totals empty
+  write_data_file(context, records, variables.listing);
 }
 
 }  // namespace

@@ -15,10 +15,6 @@ namespace kestrin {
 
 namespace {
 
-struct ListFiles {
-  FileId screens, formats, exclusions;
-};
-
 // Adds one to the count; the first statement of a list counts once.
 void count_list_statement(Settings& settings, int& list_count) {
   if (list_count == 0) ++settings.statement_count;
@@ -58,46 +54,37 @@ void note_key(Settings& settings, const Text& key) {
   settings.keys_given.push_back(key);
 }
 
-bool store_list_value(RunContext& context, Settings& settings, const ListFiles& lists,
-                      const Text& key, const Text& value) {
+bool store_list_value(Settings& settings, const Text& key, const Text& value, long line) {
   if (key == "SC") {
-    write_record_text(context.files, lists.screens, join(value, ".scr"));
     count_list_statement(settings, settings.screen_count);
   } else if (key == "EX") {
-    write_record_text(context.files, lists.exclusions, value);
     count_list_statement(settings, settings.exclusion_count);
   } else if (key == "FM") {
-    write_record_text(context.files, lists.formats, join(value, ".for"));
     count_list_statement(settings, settings.format_count);
   } else {
     return false;
   }
+  settings.lists.push_back({key, value, line});
   return true;
 }
 
-void apply_statement(RunContext& context, Settings& settings, const ListFiles& lists,
-                     const Text& line, bool from_utf8) {
+void apply_statement(RunContext& context, Settings& settings, const Text& line, long line_number,
+                     bool from_utf8) {
   if (length_of(line) < 3 || line[0] != '-') return;
   const Text key = upper_case(middle_part(line, 2, 2));
   const Text as_read = middle_part(line, 4);
   const Text value = from_utf8 && names_a_file(key) ? utf8_of_pc_text(as_read) : as_read;
   if (store_single_value(context, settings, key, value) ||
-      store_list_value(context, settings, lists, key, value)) {
+      store_list_value(settings, key, value, line_number)) {
     note_key(settings, key);
   }
 }
 
-// The line of the configuration that a list file could not take.
-void apply_statement_at(RunContext& context, Settings& settings, const ListFiles& lists,
-                        FileId config, const Text& line, bool from_utf8) {
-  try {
-    apply_statement(context, settings, lists, line, from_utf8);
-  } catch (RunError& error) {
-    place_cause(error, "line " + std::to_string(lines_read(context.files, config)) + " of " +
-                           path_on_disk(context.config_file_name));
-    throw;
-  }
-}
+// The record of a list statement's value, and the list file it goes to.
+struct ListRecord {
+  FileId file;
+  Text text;
+};
 
 // How many statements were counted, and the keys that none gave.
 Text count_cause(const RunContext& context, const Settings& settings) {
@@ -128,18 +115,38 @@ void read_configuration(RunContext& context, Settings& settings) {
   show_file(context.console, context.config_file_name);
   settings.statement_count = 0;
   settings.keys_given.clear();
+  settings.lists.clear();
   FileTable& files = context.files;
   const FileId config = open_template(context, context.config_file_name);
   const bool from_utf8 = coding_of(files, config).utf8;
-  // Made anew on every run, never written through a link left in their place.
-  const ListFiles lists{create_record_file(files, screen_list_file),
-                        create_record_file(files, format_list_file),
-                        create_record_file(files, exclusion_list_file)};
   while (!at_end(files, config)) {
     const Text line = read_line(files, config);
-    apply_statement_at(context, settings, lists, config, line, from_utf8);
+    apply_statement(context, settings, line, lines_read(files, config), from_utf8);
   }
   apply_data_file_rule(context, settings);
+  close_all(files);
+}
+
+void write_list_files(RunContext& context, const Settings& settings) {
+  arm(context, Trap::config);
+  FileTable& files = context.files;
+  // Made anew on every run, never written through a link left in their place.
+  const FileId screens = create_record_file(files, screen_list_file);
+  const FileId formats = create_record_file(files, format_list_file);
+  const FileId exclusions = create_record_file(files, exclusion_list_file);
+  for (const ListStatement& statement : settings.lists) {
+    ListRecord record{exclusions, statement.value};
+    if (statement.key == "SC") record = {screens, join(statement.value, ".scr")};
+    if (statement.key == "FM") record = {formats, join(statement.value, ".for")};
+    try {
+      write_record_text(files, record.file, record.text);
+    } catch (RunError& error) {
+      // The line of the configuration that a list file could not take.
+      place_cause(error, "line " + std::to_string(statement.line) + " of " +
+                             path_on_disk(context.config_file_name));
+      throw;
+    }
+  }
   close_all(files);
 }
 

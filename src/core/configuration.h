@@ -14,8 +14,13 @@ inline constexpr const char* exclusion_list_file = "exc.(x)";
 
 constexpr int required_statements = 11;
 
-// Fills the settings and the file names that LG, LU and DT give.
+// Fills the settings and the file names that LG, LU and DT give. The
+// configuration is only read: the data file's name is known before anything
+// is written, so that the run can lock the state it shares first.
 void read_configuration(RunContext& context, Settings& settings);
+// The list files made anew from the SC, FM and EX statements, in the current
+// directory.
+void write_list_files(RunContext& context, const Settings& settings);
 void check_statement_count(RunContext& context, const Settings& settings);
 
 }  // namespace kestrin

@@ -2,9 +2,11 @@
 
 #include "common/error.h"
 #include "common/file_names.h"
+#include "common/file_services.h"
 #include "common/number.h"
 #include "common/record_access.h"
 #include "core/configuration.h"
+#include "core/listing_memory.h"
 #include "core/traps.h"
 
 namespace kestrin {
@@ -90,6 +92,7 @@ void load_variables(RunContext& context, const Settings& settings, Variables& va
   variables.screen_index = read_record_text(files, data);
   variables.format_index = read_record_text(files, data);
   for (const TotalField& field : total_fields) totals.*field.text = read_record_text(files, data);
+  variables.listing = read_listing(files, data);
   if (run_today(context) != variables.last_run_date) {
     variables.screen_index = advanced_index(variables.screen_index);
     variables.format_index = advanced_index(variables.format_index);
@@ -111,19 +114,48 @@ void open_data_file_for_reset(RunContext& context, const Settings& settings) {
   derive_output_names(context, settings);
 }
 
-void save_variables(RunContext& context, Variables& variables) {
-  FileTable& files = context.files;
-  DailyTotals& totals = variables.totals;
+void set_total_texts(DailyTotals& totals) {
   for (const TotalField& field : total_fields) {
     totals.*field.text = number_text(totals.*field.value);
   }
-  const FileId data = open_record_file(files, context.data_file_name);
-  write_record_text(files, data, variables.last_run_date);
-  write_record_text(files, data, context.screen_file_name);
-  write_record_text(files, data, variables.screen_index);
-  write_record_text(files, data, variables.format_index);
-  for (const TotalField& field : total_fields) write_record_text(files, data, totals.*field.text);
+}
+
+void save_variables(RunContext& context, Variables& variables) {
+  DailyTotals& totals = variables.totals;
+  set_total_texts(totals);
+  std::vector<Text> records{variables.last_run_date, context.screen_file_name,
+                            variables.screen_index, variables.format_index};
+  for (const TotalField& field : total_fields) records.push_back(totals.*field.text);
+  write_data_file(context, records, variables.listing);
+}
+
+void write_data_file(RunContext& context, const std::vector<Text>& records,
+                     const ListingMemory& listing) {
+  FileTable& files = context.files;
   close_all(files);
+  std::vector<Text> texts = records;
+  std::string bytes = read_whole_file(files, context.data_file_name);
+  // A board that has listed nobody yet keeps the ten records alone.
+  const bool remembers = !listing.sessions.empty() || !listing.effects.empty();
+  if (remembers || holds_listing(bytes)) {
+    for (const Text& text : listing_records(listing)) texts.push_back(text);
+  }
+  for (size_t n = 0; n < texts.size(); ++n) {
+    const Text& text = texts[n];
+    if (length_of(text) + 2 > standard_record_length) {
+      fail(err::bad_record_length, "write record " + std::to_string(n + 1) + " of " +
+                                       path_on_disk(context.data_file_name) + ": a text of " +
+                                       std::to_string(text.size()) +
+                                       " bytes does not fit a record of 128 bytes");
+    }
+    const size_t offset = n * static_cast<size_t>(standard_record_length);
+    const std::string record =
+        std::string{static_cast<char>(text.size() & 0xff), static_cast<char>(text.size() >> 8)} +
+        text;
+    if (bytes.size() < offset + record.size()) bytes.resize(offset + record.size(), '\0');
+    bytes.replace(offset, record.size(), record);
+  }
+  write_whole_file(files, context.data_file_name, bytes);
 }
 
 }  // namespace kestrin

@@ -30,8 +30,11 @@ inline constexpr const char* no_session = "No user has logged onto your system."
 inline constexpr const char* no_caller = "No user name available or all users in EX list.";
 inline constexpr const char* not_compiled = "The bulletin was not compiled.";
 
+inline constexpr const char* listed_already = "The last call in the log is listed already.";
+inline constexpr const char* check_completed = "Check completed: a run would list this call.";
+
 inline constexpr const char* lock_busy = "Another run of KESTRIN is busy here; gave up waiting.";
-inline constexpr const char* lock_unavailable = "Can't create the lock file.";
+inline constexpr const char* lock_unavailable = "Can't lock the directory of the data file.";
 
 inline constexpr const char* reading_configuration = "Reading configuration...";
 inline constexpr const char* reading_log = "Reading log file...";

@@ -41,6 +41,9 @@ struct RunContext {
   Clock clock;
   Text comspec;  // the command interpreter, from COMSPEC
   double compiler_time_limit = 120;  // seconds the MECCA compiler may run
+  // -CHECK: the run goes through every step with its changes kept in memory
+  // (see keep_changes_in_memory) and runs no compiler.
+  bool dry_run = false;
 
   std::optional<ClockReading> started;  // see run_started
   Trap trap = Trap::none;

@@ -10,6 +10,14 @@
 
 namespace kestrin {
 
+// An SC, FM or EX statement's value, for its list file, with the line of
+// the configuration that gave it.
+struct ListStatement {
+  Text key;
+  Text value;
+  long line = 0;
+};
+
 // The values of the configuration's statements, named by their key (LG and
 // LU are file names of the context), and how many statements it counted.
 struct Settings {
@@ -17,6 +25,7 @@ struct Settings {
   float up = 0;
   int statement_count = 0;
   std::vector<Text> keys_given;  // each key once, as first given, for the count's check
+  std::vector<ListStatement> lists;  // in the configuration's order
   int screen_count = 0;
   int format_count = 0;
   int exclusion_count = 0;
@@ -39,6 +48,27 @@ struct DailyTotals {
   Text minutes_text;
 };
 
+// What tells one session of a log from every other: the log (a checksum of
+// its path), where its session start marker begins (from 1) and a checksum
+// of the line that holds the marker.
+struct SessionMark {
+  Text log;
+  long position = 0;
+  Text line;
+  bool operator==(const SessionMark&) const = default;
+};
+
+// What the data file keeps after its ten records so that a call is counted
+// and listed once: for each log, the session of it listed last (several
+// nodes with logs of their own share one data file); and what the run that
+// listed it had still to do once the listing was saved (the bulletin's
+// replacement, one text each), which the next run finishes should that run
+// have ended first.
+struct ListingMemory {
+  std::vector<SessionMark> sessions;  // the most recently listed first
+  std::vector<Text> effects;
+};
+
 // The KESTRIN variables, kept in the data file from run to run.
 struct Variables {
   Text last_run_date;
@@ -46,6 +76,7 @@ struct Variables {
   Text screen_index;
   Text format_index;
   DailyTotals totals;
+  ListingMemory listing;
 };
 
 // Whether the caller may be listed: the exclusion list's answer and the

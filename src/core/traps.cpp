@@ -10,21 +10,6 @@ namespace {
 
 enum class Handling { went_on, retry };
 
-// The first row below the panel and what has been written below it, such
-// as the compiler's output: the cursor's row when it stands there.
-int free_row_below_panel(RunContext& context) {
-  Console& c = context.console;
-  if (c.row < context.panel_bottom_row) return context.panel_bottom_row;
-  if (c.column != 1 || c.pending_wrap) put_line_break(c);
-  return c.row;
-}
-
-// A failure that the run goes on after is written below the panel, never
-// over its frame, and later output goes below it.
-void note_below_panel(RunContext& context, const RunError& error) {
-  show_cause(context.console, free_row_below_panel(context), shown_cause(error));
-  context.panel_bottom_row = context.console.row;
-}
 
 // The configured Format file gave way to the default before this failure.
 Text format_cause(const RunContext& context, const RunError& error) {
@@ -73,7 +58,9 @@ Handling handle_failure(RunContext& context, const RunError& error) {
       }
       return Handling::went_on;
     case Trap::new_day:
-      note_below_panel(context, error);
+      // Written below the panel, never over its frame, and later output
+      // goes below it.
+      note_below_panel(context, shown_cause(error));
       return Handling::went_on;
     case Trap::new_day_rewrite:
       // The rewrite is not tried again: a second failure would repeat
@@ -98,6 +85,18 @@ Handling handle_failure(RunContext& context, const RunError& error) {
 }
 
 }  // namespace
+
+int free_row_below_panel(RunContext& context) {
+  Console& c = context.console;
+  if (c.row < context.panel_bottom_row) return context.panel_bottom_row;
+  if (c.column != 1 || c.pending_wrap) put_line_break(c);
+  return c.row;
+}
+
+void note_below_panel(RunContext& context, const Text& note) {
+  show_cause(context.console, free_row_below_panel(context), note);
+  context.panel_bottom_row = context.console.row;
+}
 
 int exit_status_of(Outcome outcome) { return outcome == Outcome::failed ? 1 : 0; }
 

@@ -56,4 +56,11 @@ void tell_cause(RunContext& context, const Text& message, const Text& file_name,
                 const Text& cause, Outcome outcome);
 [[noreturn]] void end_run(Outcome outcome);
 
+// The first row below the panel and what has been written below it, such
+// as the compiler's output: the cursor's row when it stands there.
+int free_row_below_panel(RunContext& context);
+// A note for the sysop below the panel, while the run goes on: later output
+// goes below it.
+void note_below_panel(RunContext& context, const Text& note);
+
 }  // namespace kestrin

@@ -41,6 +41,7 @@ TEST(BoardSetup, BulletinOnAFileSystemOfItsOwn) {
   config.replace(config.find("-OUcallers"), 10, "-OUmisc/callers");
   t.dir.write("kestrin.cfg", config);
   for (int run = 1; run <= 2; ++run) {
+    if (run == 2) testing::append_next_call(t.dir);
     EXPECT_EQ(testing::run_board(t), 0) << "run " << run;
     EXPECT_EQ(testing::status_line(t.console).substr(0, 16), msg::job_completed);
   }
@@ -57,7 +58,10 @@ TEST(BoardSetup, ConfigurationWithoutDtKeepsKestrinDat) {
   std::string config = t.dir.read("kestrin.cfg");
   config.erase(config.find("-DT...\r\n"), 8);
   t.dir.write("kestrin.cfg", config);
-  for (int run = 1; run <= 2; ++run) EXPECT_EQ(testing::run_board(t), 0) << "run " << run;
+  for (int run = 1; run <= 2; ++run) {
+    if (run == 2) testing::append_next_call(t.dir);
+    EXPECT_EQ(testing::run_board(t), 0) << "run " << run;
+  }
   EXPECT_EQ(testing::data_file_problem(t.dir.read("kestrin.dat")), "");
   EXPECT_FALSE(t.dir.exists(".DAT"));
   EXPECT_EQ(count_of(t.dir.read("callers.mec"), "Sample Caller"), 2) << "the day's data kept";

@@ -15,28 +15,34 @@ namespace {
 struct CommandLineCase {
   std::vector<std::string> arguments;
   bool help;
-  bool reset;
+  RunMode mode;
   const char* config_file_name;
 };
 
+constexpr RunMode normal = RunMode::normal, reset = RunMode::reset, check = RunMode::check;
+
 const CommandLineCase command_line_cases[] = {
-    {{}, false, false, "kestrin.cfg"},
-    {{"/?"}, true, false, ""},
-    {{"-?"}, true, false, ""},
-    {{"?"}, true, false, ""},
-    {{"? "}, false, false, "?"},  // a trailing blank makes it a file name
-    {{"/?", "x"}, false, false, "/? X"},
-    {{"-reset"}, false, true, "kestrin.cfg"},
-    {{"-ReSeT", "my.cfg"}, false, true, "MY.CFG"},
-    {{"", "", "-reset", "/bbs/k.cfg"}, false, true, "/BBS/K.CFG"},
-    {{"-RESETmy.cfg"}, false, true, "Y.CFG"},  // the seventh character is dropped
-    {{"-RESETx"}, false, true, ""},
-    {{"-RESET", "", "", "a.cfg", ""}, false, true, "A.CFG"},
-    {{"my.cfg", "-reset"}, false, false, "MY.CFG -RESET"},
-    {{"c:\\max\\Kestrin.Cfg"}, false, false, "C:\\MAX\\KESTRIN.CFG"},
+    {{}, false, normal, "kestrin.cfg"},
+    {{"/?"}, true, normal, ""},
+    {{"-?"}, true, normal, ""},
+    {{"?"}, true, normal, ""},
+    {{"? "}, false, normal, "?"},  // a trailing blank makes it a file name
+    {{"/?", "x"}, false, normal, "/? X"},
+    {{"-reset"}, false, reset, "kestrin.cfg"},
+    {{"-ReSeT", "my.cfg"}, false, reset, "MY.CFG"},
+    {{"", "", "-reset", "/bbs/k.cfg"}, false, reset, "/BBS/K.CFG"},
+    {{"-RESETmy.cfg"}, false, reset, "Y.CFG"},  // the seventh character is dropped
+    {{"-RESETx"}, false, reset, ""},
+    {{"-RESET", "", "", "a.cfg", ""}, false, reset, "A.CFG"},
+    {{"my.cfg", "-reset"}, false, normal, "MY.CFG -RESET"},
+    {{"c:\\max\\Kestrin.Cfg"}, false, normal, "C:\\MAX\\KESTRIN.CFG"},
+    {{"-check"}, false, check, "kestrin.cfg"},
+    {{"-Check", "/bbs/node2.cfg"}, false, check, "/BBS/NODE2.CFG"},
+    {{"-CHECKx.cfg"}, false, check, ".CFG"},
+    {{"node2.cfg", "-check"}, false, normal, "NODE2.CFG -CHECK"},
 };
 
-TEST(CommandLine, HelpResetAndConfigurationFileName) {
+TEST(CommandLine, HelpResetCheckAndConfigurationFileName) {
   for (const CommandLineCase& c : command_line_cases) {
     testing::TestRun t;
     std::string shown;
@@ -45,7 +51,7 @@ TEST(CommandLine, HelpResetAndConfigurationFileName) {
     const Text line = command_line_text(c.arguments);
     EXPECT_EQ(is_help_request(line), c.help);
     if (c.help) continue;
-    EXPECT_EQ(apply_command_line(t.context, line), c.reset);
+    EXPECT_EQ(apply_command_line(t.context, line), c.mode);
     EXPECT_EQ(t.context.config_file_name, c.config_file_name);
     EXPECT_EQ(t.context.data_file_name, "kestrin.dat");
     EXPECT_EQ(t.context.log_file_name, "c:\\max\\max.log");
@@ -135,7 +141,7 @@ TEST(CommandLine, VersionAndUnknownOptionsAreAnsweredBeforeARun) {
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err,
             "kes: unknown option '--bogus'\n"
-            "usage: kes [-h | --help | --version] [-RESET] [configfile]\n");
+            "usage: kes [-h | --help | --version] [-RESET | -CHECK] [configfile]\n");
 
   for (const std::vector<std::string>& run : {std::vector<std::string>{},
                                               {"-h"}, {"--help"}, {"-reset", "k.cfg"}}) {
@@ -160,16 +166,17 @@ TEST(CommandLine, HelpTextBelowThePanelNamesTheProgramAndTheExitStatuses) {
   EXPECT_EQ(run_program(t.run, {"/?"}), 0);
   EXPECT_EQ(row_text(t.console, 1).substr(0, 2), "\xDA\xC4") << "the panel stays in place";
   EXPECT_EQ(row_text(t.console, 6), "");
-  EXPECT_EQ(row_text(t.console, 7), "Syntax: kes [-RESET] [configfile]");
+  EXPECT_EQ(row_text(t.console, 7), "Syntax: kes [-RESET | -CHECK] [configfile]");
   EXPECT_EQ(row_text(t.console, 8), "");
   EXPECT_EQ(row_text(t.console, 10), "                       default is KESTRIN.CFG");
   EXPECT_EQ(row_text(t.console, 14), "                       reset.");
-  EXPECT_EQ(row_text(t.console, 15), "        -h, --help     show this text (so do /?, -? and ?)");
-  EXPECT_EQ(row_text(t.console, 16), "        --version      show the version");
-  EXPECT_EQ(row_text(t.console, 18).substr(0, 15), "Exit status: 0 ");
-  EXPECT_EQ(row_text(t.console, 21).substr(0, 15), "             1 ");
-  EXPECT_EQ(row_text(t.console, 22), "             2  an unknown option");
-  EXPECT_EQ(t.console.row, 23);
+  EXPECT_EQ(row_text(t.console, 15), "        Use '-CHECK' to try the setup on the last call:");
+  EXPECT_EQ(row_text(t.console, 17), "        -h, --help     show this text (so do /?, -? and ?)");
+  EXPECT_EQ(row_text(t.console, 18), "        --version      show the version");
+  EXPECT_EQ(row_text(t.console, 20).substr(0, 15), "Exit status: 0 ");
+  EXPECT_EQ(row_text(t.console, 23).substr(0, 15), "             1 ");
+  EXPECT_EQ(row_text(t.console, 24), "             2  an unknown option");
+  EXPECT_EQ(t.console.row, 25);
   EXPECT_EQ(t.console.column, 1);
 }
 

@@ -1,19 +1,27 @@
 // A run that ends abruptly just before any one of its file operations, or
 // just after its end: by a crash, which keeps what was written, or by a
 // power cut, which also loses what no fsync made durable. Either way the
-// bulletin is still there and whole, the data file reads back, and the next
-// run completes. A disk that fills up in the middle of a write is taken at
-// every write that needs room: the refused write leaves its file as it was.
+// bulletin is still there and whole, the data file holds the variables of
+// one run, never a mix, and the day's totals count the call exactly when
+// the bulletin lists it (or the replacement the data file notes, which the
+// next run finishes). A rerun for the same session then leaves the call
+// listed once and counted once, as a run that was never cut short leaves
+// it. A disk that fills up in the middle of a write is taken at every
+// write that needs room: the refused write leaves its file as it was.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/checksum.h"
+#include "core/messages.h"
 #include "support/board_runs.h"
 #include "support/fault_moments.h"
 #include "support/full_disk.h"
@@ -61,17 +69,35 @@ struct Moments {
   std::vector<FileOperation> operations;
   std::vector<std::string> lengthening_writes;  // the files they lengthen
   std::optional<std::string> old_bulletin, new_bulletin;
+  std::string new_data;
+  // The first ten records of every data file the run may leave: the one
+  // before it, and each that it puts in its place.
+  std::set<std::string> data_states;
 };
+
+bool is_new_data_file(const std::string& path) {
+  return path.size() >= 15 && path.compare(path.size() - 15, 15, "kestrin.dat.new") == 0;
+}
 
 Moments moments_of(const TestRun& base) {
   Moments m;
   m.old_bulletin = bulletin_in(base);
+  m.data_states.insert(testing::ten_records(base.dir.read("kestrin.dat")));
   TestRun t;
   testing::copy_directory(base.dir.path(), t.dir.path());
   t.files.room = testing::record_lengthening_writes(m.lengthening_writes);
-  EXPECT_EQ(testing::run_board(t, {}, testing::record_operations(m.operations)), 0);
+  const FaultHook record = testing::record_operations(m.operations);
+  const auto record_and_note_data = [&](FileOp op, const std::string& path) {
+    // Asked just before the new data file takes the data file's name.
+    if (op == FileOp::rename && is_new_data_file(path)) {
+      m.data_states.insert(testing::ten_records(t.dir.read("kestrin.dat.new")));
+    }
+    return record(op, path);
+  };
+  EXPECT_EQ(testing::run_board(t, {}, record_and_note_data), 0);
   t.files.room = nullptr;
   m.new_bulletin = bulletin_in(t);
+  m.new_data = t.dir.read("kestrin.dat");
   return m;
 }
 
@@ -99,20 +125,55 @@ bool none_empty_old_or_new(const Moments& m, const std::optional<std::string>& l
   return !left.has_value() || left->empty() || left == m.old_bulletin || left == m.new_bulletin;
 }
 
+// Whether the data file notes "callers2.mec" with these bytes as the
+// bulletin's replacement still to be made.
+bool notes_replacement_by(const std::string& data, const std::string& fresh) {
+  const std::vector<std::string> records = testing::record_texts(data, 64);
+  const std::string note = " " + std::to_string(fresh.size()) + " " + checksum_text(fresh);
+  return std::any_of(records.begin() + 10, records.end(), [&](const std::string& r) {
+    return r.rfind("bulletin ", 0) == 0 && r.size() > note.size() &&
+           r.compare(r.size() - note.size(), note.size(), note) == 0;
+  });
+}
+
+// The call is counted exactly when the bulletin lists it: the bulletin
+// itself, or the replacement the data file notes, which the next run makes.
+void expect_totals_agree_with_bulletin(const TestRun& t, const Moments& m) {
+  const std::string data = t.dir.read("kestrin.dat");
+  const bool counted = testing::ten_records(data) == testing::ten_records(m.new_data);
+  bool listed = bulletin_in(t) == m.new_bulletin;
+  if (!listed && t.dir.exists("callers2.mec")) {
+    const std::string fresh = t.dir.read("callers2.mec");
+    listed = fresh == m.new_bulletin && notes_replacement_by(data, fresh);
+  }
+  EXPECT_EQ(counted, listed) << (counted ? "the totals count a call the bulletin does not list"
+                                         : "the bulletin lists a call the totals do not count");
+}
+
 void check_what_is_left(TestRun& t, const Moments& m, const Allowed& allowed) {
   const std::optional<std::string> left = bulletin_in(t);
   EXPECT_TRUE(allowed(m, left)) << (left ? "bulletin left, " + std::to_string(left->size()) +
                                                " bytes:\n" + *left
                                          : "no bulletin left");
-  EXPECT_EQ(testing::data_file_problem(t.dir.read("kestrin.dat")), "");
+  const std::string data = t.dir.read("kestrin.dat");
+  EXPECT_EQ(testing::data_file_problem(data), "");
+  EXPECT_EQ(m.data_states.count(testing::ten_records(data)), 1u)
+      << "the data file holds records of no one run";
+  expect_totals_agree_with_bulletin(t, m);
 
+  // The same session once more: listed and counted once, whatever was cut.
   EXPECT_EQ(testing::run_board(t), 0);
-  EXPECT_EQ(testing::status_line(t.console).substr(0, 16), "Job completed in");
+  const std::string end = testing::status_line(t.console);
+  EXPECT_TRUE(end.substr(0, 16) == msg::job_completed || end == msg::listed_already) << end;
+  EXPECT_EQ(bulletin_in(t), m.new_bulletin) << "the call is not listed once";
+  EXPECT_EQ(testing::ten_records(t.dir.read("kestrin.dat")), testing::ten_records(m.new_data))
+      << "the call is not counted once";
+  EXPECT_FALSE(t.dir.exists("callers2.mec"));
   EXPECT_EQ(testing::data_file_problem(t.dir.read("kestrin.dat")), "");
 }
 
 // For every moment of the run: a copy of the installation, a run ended
-// there, the checks on what it left, and a next run that must complete.
+// there, the checks on what it left, and a rerun for the same session.
 void check_every_moment(BoardState state, Ending ending, const Allowed& allowed) {
   TestRun base;
   ASSERT_TRUE(testing::prepare_board(base, state));
@@ -159,19 +220,19 @@ void check_every_lengthening_write(BoardState state, const Allowed& allowed) {
   }
 }
 
-TEST(CrashMoments, SameDayLeavesTheOldBulletinOrTheNewOneWhole) {
+TEST(CrashMoments, SameDayLeavesTheOldBulletinOrTheNewOneWholeAndARerunListsTheCallOnce) {
   check_every_moment(BoardState::same_day, Ending::crash, old_or_new_whole);
 }
 
-TEST(CrashMoments, NewDayLeavesNoHalfWrittenBulletin) {
+TEST(CrashMoments, NewDayLeavesNoHalfWrittenBulletinAndARerunListsTheCallOnce) {
   check_every_moment(BoardState::new_day, Ending::crash, none_empty_old_or_new);
 }
 
-TEST(PowerCutMoments, SameDayLeavesTheOldBulletinOrTheNewOneWhole) {
+TEST(PowerCutMoments, SameDayLeavesTheOldBulletinOrTheNewOneWholeAndARerunListsTheCallOnce) {
   check_every_moment(BoardState::same_day, Ending::power_cut, old_or_new_whole);
 }
 
-TEST(PowerCutMoments, NewDayLeavesNoHalfWrittenBulletin) {
+TEST(PowerCutMoments, NewDayLeavesNoHalfWrittenBulletinAndARerunListsTheCallOnce) {
   check_every_moment(BoardState::new_day, Ending::power_cut, none_empty_old_or_new);
 }
 

@@ -120,6 +120,7 @@ void control_file_kept(const ScratchDir& dir) {
   EXPECT_FALSE(dir.exists("(bad()ks.(x)"));
 }
 void no_interpreter(Run& run) { run.context.comspec = "/nonexistent/command.com"; }
+void no_new_data_file(const ScratchDir& dir) { EXPECT_FALSE(dir.exists("kestrin.dat.new")); }
 
 constexpr int not_found = err::file_not_found, refused = err::permission_denied,
               access = err::path_file_access_error, full = err::disk_full,
@@ -163,7 +164,7 @@ const FaultCase cases[] = {
      .file_line = "MAX.LOG"},
     {.name = "ResetSaveRefused",
      .arguments = {"-RESET"},
-     .fault = {FileOp::write, "kestrin.dat", 1, full},
+     .fault = {FileOp::write, "kestrin.dat.new", 1, full},
      .message = msg::log_missing,
      .file_line = "MAX.LOG",
      .data = Data::sound},
@@ -261,7 +262,7 @@ const FaultCase cases[] = {
      .bulletin = Bulletin::absent},
     {.name = "FreshStartSaveRefused",
      .state = BoardState::no_bulletin,
-     .fault = {FileOp::write, "kestrin.dat", 1, full},
+     .fault = {FileOp::write, "kestrin.dat.new", 1, full},
      .message = msg::cannot_create_output,
      .file_line = "CALLERS.MEC",
      .bulletin = Bulletin::empty,
@@ -289,12 +290,12 @@ const FaultCase cases[] = {
     // status line still shows the reading of the configuration.
     {.name = "NewDayRewriteRefusedShowsItsNumberAndStops",
      .state = BoardState::new_day,
-     .fault = {FileOp::write, "kestrin.dat", 1, full},
+     .fault = {FileOp::write, "kestrin.dat.new", 1, full},
      .message = msg::reading_configuration,
      .file_line = "KESTRIN.CFG",
      .cursor = {7, 1},
      .bulletin = Bulletin::absent,
-     .row6 = "write record 1 of kestrin.dat: Disk full (error 61)"},
+     .row6 = "write kestrin.dat.new: Disk full (error 61)"},
 
     // The Format file.
     {.name = "FormatFileFallsBackToTheDefault",
@@ -320,24 +321,28 @@ const FaultCase cases[] = {
      .message = msg::bad_format_file,
      .file_line = "KESTRIN.FOR"},
 
-    // The log scan.
+    // The log scan. The log's first opening, length and two reads are the
+    // early look at its last session, which leaves a failure to the scan.
     {.name = "LogCannotBeOpened",
-     .fault = {FileOp::open, "max.log", 1, refused},
+     .fault = {FileOp::open, "max.log", 2, refused},
      .message = msg::log_missing,
      .file_line = "MAX.LOG"},
     {.name = "LogLengthCannotBeTaken",
-     .fault = {FileOp::length, "max.log", 1, io},
+     .fault = {FileOp::length, "max.log", 2, io},
      .message = msg::log_missing,
      .file_line = "MAX.LOG"},
     {.name = "LogCannotBeRead",
-     .fault = {FileOp::read, "max.log", 2, io},
+     .fault = {FileOp::read, "max.log", 3, io},
      .message = msg::log_missing,
      .file_line = "MAX.LOG"},
-    {.name = "SaveOfTheCallRefusedHalfWay",
-     .fault = {FileOp::write, "kestrin.dat", 5, full},
-     .message = msg::log_missing,
-     .file_line = "MAX.LOG",
-     .data = Data::sound},
+    {.name = "EarlyLookThatFailsLeavesTheLogToTheScan",
+     .fault = {FileOp::open, "max.log", 1, refused},
+     .message = completed,
+     .file_line = "CALLERS.MEC",
+     .cursor = {},
+     .status = 0,
+     .bulletin = Bulletin::rebuilt,
+     .data = Data::rebuilt},
     {.name = "LogWithoutSession",
      .change = log_without_session,
      .message = msg::no_session,
@@ -425,6 +430,17 @@ const FaultCase cases[] = {
      .message = msg::screen_lines,
      .file_line = "DAY.SCR",
      .data = Data::sound},
+    // The listing is saved with the new bulletin: refused, neither changes.
+    {.name = "ListingCannotBeSaved",
+     .fault = {FileOp::write, "kestrin.dat.new", 1, full},
+     .message = msg::bad_data_file,
+     .file_line = "KESTRIN.DAT",
+     .also = no_new_data_file},
+    {.name = "ListingCannotTakeTheDataFilesName",
+     .fault = {FileOp::rename, "kestrin.dat.new", 1, refused},
+     .message = msg::bad_data_file,
+     .file_line = "KESTRIN.DAT",
+     .also = no_new_data_file},
     {.name = "CompilerCannotBeStarted",
      .adjust = no_interpreter,
      .message = msg::screen_lines,
@@ -536,7 +552,9 @@ TEST_P(FaultPaths, EndsWithItsMessageAndLeavesTheBulletinAndTheDataFileWhole) {
     EXPECT_EQ(data, old_data);
   }
   if (c.data == Data::rebuilt) {
-    EXPECT_EQ(data, reference.data);
+    // The listing memory after them names the log and the bulletin by their
+    // paths, which are the reference run's own.
+    EXPECT_EQ(testing::ten_records(data), testing::ten_records(reference.data));
   }
   if (c.data == Data::reset) {
     EXPECT_EQ(testing::record_texts(data), reset_records());
@@ -553,7 +571,7 @@ TEST(RunLockEnds, LockHeldByAnotherRunStopsAfterTheWait) {
   ASSERT_TRUE(testing::prepare_board(t, BoardState::same_day));
   const std::string old_bulletin = t.dir.read("callers.mec");
   const std::string old_data = t.dir.read("kestrin.dat");
-  const int other = ::open(t.dir.file("kestrin.lck").c_str(), O_RDWR | O_CREAT, 0644);
+  const int other = ::open(t.dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   const int status =
@@ -561,25 +579,9 @@ TEST(RunLockEnds, LockHeldByAnotherRunStopsAfterTheWait) {
   ::close(other);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(testing::status_line(t.console), msg::lock_busy);
-  EXPECT_EQ(testing::file_line(t.console), "KESTRIN.LCK");
-  EXPECT_EQ(row_text(t.console, 6), "another run has held kestrin.lck locked for 0.1 seconds");
-  EXPECT_EQ(t.console.row, 6);
-  EXPECT_EQ(t.console.column, 11);
-  EXPECT_EQ(t.dir.read("callers.mec"), old_bulletin);
-  EXPECT_EQ(t.dir.read("kestrin.dat"), old_data);
-}
-
-TEST(RunLockEnds, LockFileThatCannotBeMadeStopsTheRun) {
-  TestRun t;
-  ASSERT_TRUE(testing::prepare_board(t, BoardState::same_day));
-  const std::string old_bulletin = t.dir.read("callers.mec");
-  const std::string old_data = t.dir.read("kestrin.dat");
-  std::filesystem::remove(t.dir.file("kestrin.lck"));
-  std::filesystem::create_symlink("/nonexistent/kestrin.lck", t.dir.file("kestrin.lck"));
-  EXPECT_EQ(testing::run_board(t), 1);
-  EXPECT_EQ(testing::status_line(t.console), msg::lock_unavailable);
-  EXPECT_EQ(testing::file_line(t.console), "KESTRIN.LCK");
-  EXPECT_EQ(row_text(t.console, 6), "open kestrin.lck: No such file or directory");
+  EXPECT_EQ(testing::file_line(t.console), "KESTRIN.DAT");
+  EXPECT_EQ(row_text(t.console, 6),
+            "another run has held the lock on the directory of kestrin.dat for 0.1 seconds");
   EXPECT_EQ(t.console.row, 6);
   EXPECT_EQ(t.console.column, 11);
   EXPECT_EQ(t.dir.read("callers.mec"), old_bulletin);

@@ -60,7 +60,7 @@ TEST(LinuxTextFiles, DemoWithLfLineEndsGivesTheBulletinOfTheCrLfDemo) {
   EXPECT_EQ(lf.first, 0);
   EXPECT_EQ(lf.second, 0);
   EXPECT_EQ(lf.bulletin, crlf.bulletin);
-  EXPECT_EQ(lf.data, crlf.data);
+  EXPECT_EQ(testing::ten_records(lf.data), testing::ten_records(crlf.data));
   EXPECT_NE(crlf.bulletin.find("Jane Doe"), std::string::npos) << crlf.bulletin;
 }
 

@@ -1,6 +1,7 @@
 // The built program end to end: transcript and exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "support/fixtures.h"
@@ -37,17 +38,18 @@ TEST(Program, HelpTextTranscriptAndStatus0) {
   const auto result = run_program_binary(ProgramRun{dir.path(), {"/?"}, {"LANG=C", "LC_ALL=C"}, ""});
   EXPECT_EQ(result.status, 0);
   const auto lines = lines_of(result.transcript);
-  ASSERT_EQ(lines.size(), 22u);
+  ASSERT_EQ(lines.size(), 24u);
   EXPECT_EQ(lines[0], frame_top);
   EXPECT_EQ(lines[1].substr(0, 16), "| KESTRIN 1.0 - ");
   EXPECT_EQ(panel_text(lines[2]), "Help screen.");
   EXPECT_EQ(lines[3], "| FILE:" + std::string(72, ' ') + "|");
   EXPECT_EQ(lines[4], frame_bottom);
   EXPECT_EQ(lines[5], "");
-  EXPECT_EQ(lines[6], "Syntax: kestrin [-RESET] [configfile]");
+  EXPECT_EQ(lines[6], "Syntax: kestrin [-RESET | -CHECK] [configfile]");
   EXPECT_EQ(lines[13], "                       reset.");
-  EXPECT_EQ(lines[21], "             2  an unknown option");
-  EXPECT_FALSE(dir.exists("kestrin.lck")) << "the help text touches no file";
+  EXPECT_EQ(lines[14], "        Use '-CHECK' to try the setup on the last call:");
+  EXPECT_EQ(lines[23], "             2  an unknown option");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the help text touches no file";
 }
 
 TEST(Program, MissingConfigurationFileIsNamedInCapitals) {
@@ -194,10 +196,10 @@ TEST_F(SeveralCalls, TwoCallsOneDayThenANewDay) {
             }));
   EXPECT_EQ(data_file(), (std::vector<std::string>{"03-15-1994", "day.scr", "1", "1", " 0", " 0",
                                                    " 0", " 0", " 0", " 5"}));
-  for (const char* gone : {"scr.(x)", "for.(x)", "exc.(x)", "callers2.mec", "kestrin.ctl"}) {
+  for (const char* gone : {"scr.(x)", "for.(x)", "exc.(x)", "callers2.mec", "kestrin.ctl",
+                           "kestrin.dat.new", "kestrin.lck"}) {
     EXPECT_FALSE(dir.exists(gone)) << gone;
   }
-  EXPECT_TRUE(dir.exists("kestrin.lck"));
 }
 
 }  // namespace

@@ -37,11 +37,13 @@ ProgramResult run_in(const std::string& directory) {
   return run_program_binary(ProgramRun{directory, {}, {"LC_ALL=C"}, moment()});
 }
 
-// The test installation after one completed run of the day.
+// The test installation after one completed run of the day, and the next
+// call in the log.
 void prepare(const ScratchDir& dir) {
   testing::copy_fixture("board", dir);
   const ProgramResult first = run_in(dir.path());
   ASSERT_EQ(first.status, 0) << first.transcript;
+  testing::append_next_call(dir);
 }
 
 // Every entry of the directory, and the directory, given to user nobody.
@@ -113,10 +115,8 @@ struct RealFault {
 void PrintTo(const RealFault& c, std::ostream* out) { *out << c.name; }
 
 void read_only_directory(const ScratchDir& dir) { fs::permissions(dir.path(), fs::perms(0555)); }
-void read_only_directory_without_lock(const ScratchDir& dir) {
-  fs::remove(dir.file("kestrin.lck"));
-  read_only_directory(dir);
-}
+// Its files may be reached by name, but the directory itself not opened.
+void unreadable_directory(const ScratchDir& dir) { fs::permissions(dir.path(), fs::perms(0333)); }
 void read_only_data_file(const ScratchDir& dir) {
   fs::permissions(dir.file("kestrin.dat"), fs::perms(0444));
 }
@@ -137,7 +137,10 @@ void read_only_maximus_files(const ScratchDir& dir) {
 }
 void maximus_files_unchanged(const ScratchDir& dir) {
   for (const char* name : maximus_files) {
-    EXPECT_EQ(dir.read(name), testing::fixture_file("board", name)) << name;
+    const std::string fixture = testing::fixture_file("board", name);
+    EXPECT_EQ(dir.read(name), name == std::string("max.log") ? testing::with_next_call(fixture)
+                                                             : fixture)
+        << name;
     struct stat st {};
     ASSERT_EQ(::stat(dir.file(name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, long_ago[1].tv_sec) << name << " was changed";
@@ -157,13 +160,12 @@ const RealFault real_faults[] = {
     // Reading the configuration fills the list files: the first file made.
     {"ReadOnlyDirectory", read_only_directory, msg::config_missing, "KESTRIN.CFG", Left::old,
      Left::old, nullptr, "create scr.(x): Permission denied (error 75)"},
-    {"ReadOnlyDirectoryWithoutLockFile", read_only_directory_without_lock, msg::lock_unavailable,
-     "KESTRIN.LCK", Left::old, Left::old, nullptr, "open kestrin.lck: Permission denied"},
-    // Read as ever; the first write is the save of the call, under the log's
-    // trap: the cause names the data file.
-    {"ReadOnlyDataFile", read_only_data_file, msg::log_missing, "MAX.LOG", Left::old, Left::old,
-     nullptr, "write record 1 of kestrin.dat: Permission denied (error 75)"},
-    // Read as ever, and replaced whole, as the directory allows.
+    // The lock is the directory's: nothing is read before it is taken.
+    {"UnreadableDirectory", unreadable_directory, msg::lock_unavailable, "KESTRIN.DAT", Left::old,
+     Left::old, nullptr, "open .: Permission denied"},
+    // Read as ever, and each replaced whole, as the directory allows.
+    {"ReadOnlyDataFile", read_only_data_file, nullptr, "CALLERS.MEC", Left::rebuilt,
+     Left::rebuilt},
     {"ReadOnlyBulletin", read_only_bulletin, nullptr, "CALLERS.MEC", Left::rebuilt, Left::rebuilt},
     {"ReadOnlyLogAndLastUserFile", read_only_maximus_files, nullptr, "CALLERS.MEC", Left::rebuilt,
      Left::rebuilt, maximus_files_unchanged},
@@ -173,7 +175,7 @@ const RealFault real_faults[] = {
     {"DirectoryNamedLikeTheDataFile", directory_for_data_file, msg::bad_data_file, "KESTRIN.DAT",
      Left::old, Left::directory, nullptr, "open kestrin.dat: Is a directory (error 75)"},
     {"DirectoryNamedLikeTheNewBulletin", directory_for_new_bulletin, msg::cannot_create_output,
-     "CALLERS.MEC", Left::old, Left::rebuilt, nullptr,
+     "CALLERS.MEC", Left::old, Left::old, nullptr,
      "remove callers2.mec: Is a directory (error 75)"},
 };
 
@@ -198,7 +200,13 @@ void expect_left(const ScratchDir& dir, const char* name, Left left, const std::
       EXPECT_EQ(dir.read(name), old) << name;
       break;
     case Left::rebuilt:
-      EXPECT_EQ(dir.read(name), rebuilt) << name;
+      // The data file's listing memory names the log and the bulletin by
+      // their paths, which are the copy's in the run without the fault.
+      if (std::string(name) == "kestrin.dat") {
+        EXPECT_EQ(testing::ten_records(dir.read(name)), testing::ten_records(rebuilt)) << name;
+      } else {
+        EXPECT_EQ(dir.read(name), rebuilt) << name;
+      }
       break;
     case Left::directory:
       EXPECT_TRUE(is_directory(dir, name)) << name;
@@ -233,6 +241,9 @@ TEST_P(RealFaults, EndWithTheirMessageAndLeaveTheBulletinAndTheDataFileSound) {
   EXPECT_EQ(panel_text(result.transcript, 4), c.file_line);
   expect_left(dir, "callers.mec", c.bulletin, old.bulletin, rebuilt.bulletin);
   expect_left(dir, "kestrin.dat", c.data, old.data, rebuilt.data);
+  if (c.data == Left::old) {
+    EXPECT_FALSE(dir.exists("kestrin.dat.new")) << "a new data file that never took its name";
+  }
   if (c.data != Left::directory) {
     EXPECT_EQ(testing::data_file_problem(dir.read("kestrin.dat")), "");
   }
@@ -287,8 +298,9 @@ const FullDisk full_disks[] = {
      "line 11 of kestrin.cfg: write record 1 of scr.(x): No space left on device (error 61)"},
     // Room for the three list files, none for the new bulletin, whose
     // lines reach the disk when it is closed at the end: the sentence is
-    // the Screen file's, the cause the new bulletin's.
-    {"FullWhenTheNewBulletinIsWritten", 3, msg::screen_lines, "DAY.SCR", Left::rebuilt,
+    // the Screen file's, the cause the new bulletin's. The call is counted
+    // with the bulletin that lists it, so the data file stays as it was.
+    {"FullWhenTheNewBulletinIsWritten", 3, msg::screen_lines, "DAY.SCR", Left::old,
      "write callers2.mec: No space left on device (error 61)"},
 };
 
@@ -315,7 +327,8 @@ TEST_P(DiskFull, EndsWithItsMessageAndTheNextRunCompletesOnceThereIsRoom) {
   EXPECT_EQ(read_file(place + "/callers.mec"), old.bulletin);
   const std::string data = read_file(place + "/kestrin.dat");
   EXPECT_EQ(testing::data_file_problem(data), "");
-  EXPECT_EQ(data, c.data == Left::old ? old.data : rebuilt.data);
+  EXPECT_EQ(testing::ten_records(data),
+            testing::ten_records(c.data == Left::old ? old.data : rebuilt.data));
 
   disk.empty_filler();
   const ProgramResult next = run_in(place);

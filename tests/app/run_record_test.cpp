@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/board_runs.h"
 #include "support/fixtures.h"
 #include "support/program_runner.h"
 #include "support/test_run.h"
@@ -85,6 +86,7 @@ TEST(RunRecord, OutsideAUtf8LocaleTheRecordIsPureAscii) {
                "printf 'caf\\351 na\\303\\257ve \\033[1mbold\\033[0m\\a\\n'\n");
   for (const char* locale : {"LC_ALL=C", "LANG=POSIX", "LANG="}) {
     SCOPED_TRACE(locale);
+    testing::append_next_call(dir);  // a call of its own for each run
     const auto result = run_program_binary(ProgramRun{dir.path(), {"kestrin.cfg"}, {locale}, ""});
     EXPECT_EQ(result.status, 0) << result.output;
     for (unsigned char b : result.output) {

@@ -33,8 +33,8 @@ TEST(OnATerminal, APanelInColourAndTheCursorBelowTheLastRowWritten) {
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(std::regex_search(result.output, colour_sequence));
   EXPECT_EQ(result.heading, "") << "no record on a terminal";
-  // The help text ends on row 22.
-  const std::string end = "\x1b[22;1H\n\x1b[0m\x1b[?25h";
+  // The help text ends on row 24.
+  const std::string end = "\x1b[24;1H\n\x1b[0m\x1b[?25h";
   ASSERT_GE(result.output.size(), end.size());
   EXPECT_EQ(result.output.substr(result.output.size() - end.size()), end);
 }
@@ -60,7 +60,7 @@ TEST(OnATerminal, DumbTerminalGetsTheRecordWithoutAnyEscapeSequence) {
 TEST(OnATerminal, NoColorStillDrawsThePanel) {
   const ProgramResult result = run_on_terminal({"/?"}, {"TERM=xterm", "NO_COLOR=yes"});
   EXPECT_NE(result.output.find("\x1b[2J"), std::string::npos);
-  const std::string end = "\x1b[22;1H\n\x1b[?25h";
+  const std::string end = "\x1b[24;1H\n\x1b[?25h";
   ASSERT_GE(result.output.size(), end.size());
   EXPECT_EQ(result.output.substr(result.output.size() - end.size()), end);
 }

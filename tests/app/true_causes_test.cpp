@@ -34,11 +34,13 @@ ProgramResult run_in(const ScratchDir& dir, std::vector<std::string> environment
   return run_program_binary(ProgramRun{dir.path(), {}, environment, moment()});
 }
 
-// The test installation after one completed run of the day.
+// The test installation after one completed run of the day, and the next
+// call in the log.
 void prepare(const ScratchDir& dir) {
   testing::copy_fixture("board", dir);
   const ProgramResult first = run_in(dir);
   ASSERT_EQ(first.status, 0) << first.transcript;
+  testing::append_next_call(dir);
 }
 
 // The statement of the key replaced by the key with another value.

@@ -65,7 +65,7 @@ class FinishTest : public ::testing::Test {
 
   int finish() {
     return testing::end_status_of(t.context,
-                                  [&] { finish_run(t.context, t.run.settings, t.run.start_time); });
+                                  [&] { finish_run(t.context, t.run.settings, t.run.variables, {}, t.run.start_time); });
   }
 
   testing::TestRun t;
@@ -106,6 +106,44 @@ TEST_F(FinishTest, DeletesTheListFilesAndTheControlFileInOrderAndReplacesInOneSt
   EXPECT_EQ(t.dir.read("bull.mec"), "new\r\n");
 }
 
+// The order that lets a crash at any moment leave the call counted exactly
+// when the bulletin lists it, or when the listing notes the new bulletin
+// that the next run puts in place: the new bulletin whole on the disk, its
+// name lasting; then the listing saved whole; then the rename.
+TEST_F(FinishTest, SavesTheListingBetweenTheNewBulletinOnDiskAndItsRename) {
+  const std::vector<std::string> one_directory = {
+      "sync callers2.mec", "sync kestrin.dat.new", "rename kestrin.dat.new", "sync .",
+      "rename callers2.mec", "sync ."};
+  // Where the bulletin's directory is another, its entries are synced too
+  // before the listing that counts on them.
+  const std::vector<std::string> own_directory = {
+      "sync misc/callers2.mec", "sync misc/", "sync kestrin.dat.new", "rename kestrin.dat.new",
+      "sync .", "rename misc/callers2.mec", "sync misc/"};
+  for (const auto* expected : {&one_directory, &own_directory}) {
+    if (expected == &own_directory) {
+      std::filesystem::create_directory(t.dir.file("misc"));
+      t.dir.write("misc/bull.mec", "old\r\n");
+      t.dir.write(std::string("misc/") + new_bulletin_file, "new\r\n");
+      for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
+        t.dir.write(list, "");
+      }
+      t.context.output_file_name = "misc/bull.mec";
+      t.context.compiled_file_name = "misc/bull.bbs";
+    }
+    std::vector<std::string> steps;
+    t.files.fault = [&](FileOp op, const std::string& path) {
+      if (op == FileOp::sync) steps.push_back("sync " + path);
+      if (op == FileOp::rename) steps.push_back("rename " + path);
+      return 0;
+    };
+    ASSERT_EQ(finish(), 0);
+    t.files.fault = nullptr;
+    EXPECT_EQ(steps, *expected);
+    EXPECT_EQ(testing::record_texts(t.dir.read("kestrin.dat"), 12)[11].substr(0, 9), "bulletin ")
+        << "the listing notes the new bulletin";
+  }
+}
+
 TEST_F(FinishTest, UsesUpAControlFileThatCouldNotBeRead) {
   t.context.control_file_name = "(bad()ks.(x)";
   EXPECT_EQ(finish(), 0);
@@ -125,8 +163,9 @@ TEST_F(FinishTest, LeavesTheCursorBelowThePanelWhenTheCompilerIsSilent) {
 }
 
 TEST_F(FinishTest, AFailingRenameKeepsTheOldBulletin) {
-  t.files.fault = [](FileOp op, const std::string&) {
-    return op == FileOp::rename ? err::permission_denied : 0;
+  t.files.fault = [](FileOp op, const std::string& path) {
+    return op == FileOp::rename && base_name(path) == new_bulletin_file ? err::permission_denied
+                                                                        : 0;
   };
   EXPECT_EQ(finish(), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::screen_lines);

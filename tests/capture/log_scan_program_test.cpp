@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "support/board_runs.h"
 #include "support/fixtures.h"
 #include "support/maximus_log.h"
 #include "support/program_runner.h"
@@ -47,7 +48,8 @@ TEST_F(LogScanProgram, CallsOfBothLogShapesAddUpInTheTotals) {
   auto result = run_at("1994-03-14 18:12:30");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(panel_text(result.transcript, 3), "Job completed in 0 seconds.");
-  EXPECT_EQ(dir.read("kestrin.dat"), data_file({" 158", " 0", " 1", " 0", " 1", " 14"}));
+  EXPECT_EQ(testing::ten_records(dir.read("kestrin.dat")),
+            data_file({" 158", " 0", " 1", " 0", " 1", " 14"}));
 
   // The board moves to Maximus for UNIX: its log goes on with LF line ends.
   std::string later = log_of(testing::maximus3_session(), "\n");
@@ -58,7 +60,8 @@ TEST_F(LogScanProgram, CallsOfBothLogShapesAddUpInTheTotals) {
   result = run_at("1994-03-14 18:40:00");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(panel_text(result.transcript, 3), "Job completed in 0 seconds.");
-  EXPECT_EQ(dir.read("kestrin.dat"), data_file({" 316", " 0", " 2", " 0", " 2", " 28"}));
+  EXPECT_EQ(testing::ten_records(dir.read("kestrin.dat")),
+            data_file({" 316", " 0", " 2", " 0", " 2", " 28"}));
   const std::string bulletin = dir.read("callers.mec");
   EXPECT_NE(bulletin.find("1   Sample CallerSpringfield5:58pm  6:12pm  14    158"),
             std::string::npos)

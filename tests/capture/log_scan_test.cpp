@@ -82,6 +82,7 @@ class LogScan : public ::testing::Test {
     t.context.format_file_name = "plain.for";
     t.context.log_file_name = "max.log";
     t.run.variables.last_run_date = "03-14-1994";
+    t.run.variables.listing = {};
     t.context.screen_file_name = "day1.scr";
     t.run.variables.screen_index = " 1";
     t.run.variables.format_index = " 1";
@@ -124,8 +125,17 @@ class LogScan : public ::testing::Test {
     EXPECT_EQ(totals.messages, 9);
     EXPECT_EQ(totals.minutes, 44);
     EXPECT_EQ(t.run.variables.last_run_date, "03-14-1994");
-    EXPECT_EQ(t.dir.read("kestrin.dat"),
-              data_file("03-14-1994", {" 308", " 35", " 6", " 2", " 9", " 44"}));
+    expect_session_remembered_unsaved();
+  }
+
+  // The call's session joins the listing memory, which reaches the data file
+  // with the new bulletin, not with the scan.
+  void expect_session_remembered_unsaved() {
+    EXPECT_FALSE(t.dir.exists("kestrin.dat"));
+    const std::vector<SessionMark>& sessions = t.run.variables.listing.sessions;
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].position,
+              static_cast<long>(t.dir.read("max.log").rfind(" MAX  Begin, ") + 1));
   }
 
   testing::TestRun t;
@@ -164,8 +174,9 @@ TEST_F(LogScan, Maximus3SessionInEitherLineEnd) {
     EXPECT_EQ(call.messages, 1);
     EXPECT_EQ(call.files_downloaded, 1);
     EXPECT_EQ(call.kilobytes_downloaded, 158);  // 162304 bytes
-    EXPECT_EQ(t.dir.read("kestrin.dat"),
-              data_file("03-14-1994", {" 258", " 5", " 5", " 1", " 8", " 44"}));
+    EXPECT_EQ(t.run.variables.totals.kilobytes_downloaded, 258);
+    EXPECT_EQ(t.run.variables.totals.minutes, 44);
+    expect_session_remembered_unsaved();
   }
 }
 

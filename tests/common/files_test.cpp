@@ -165,8 +165,8 @@ TEST_F(Files, SeamIsAskedWithTheOperationAndThePosixPath) {
       {FileOp::read, "kestrin.cfg"},   {FileOp::close, "kestrin.cfg"},
       {FileOp::open, "rec.dat"},       {FileOp::write, "rec.dat"},
       {FileOp::read, "rec.dat"},       {FileOp::close, "rec.dat"},
-      {FileOp::rename, "bbs/OUT.TXT"}, {FileOp::rename, "bbs/new.txt"},
-      {FileOp::sync, "bbs/new.txt"},   {FileOp::sync, "bbs/"},
+      {FileOp::rename, "bbs/OUT.TXT"}, {FileOp::sync, "bbs/new.txt"},
+      {FileOp::rename, "bbs/new.txt"}, {FileOp::sync, "bbs/"},
       {FileOp::remove, "bbs/*.LOG"},   {FileOp::open, "NODIR\\X.TXT"},
   };
   EXPECT_EQ(asked, expected);

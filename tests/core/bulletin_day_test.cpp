@@ -206,10 +206,11 @@ TEST(BulletinDay, FailingNewDayRewriteShowsItsNumberWithItsCauseAndEndsTheRun) {
   DayRun d(single_files());
   d.store(records(yesterday, "day1.scr", " 1", " 1", " 7"));
   d.t.dir.write("bulletin.mec", "entry\r\n");
-  d.fail_at(14, FileOp::write, "state.DAT", err::disk_full);
+  d.fail_at(14, FileOp::write, "state.DAT.new", err::disk_full);
   EXPECT_EQ(testing::run_to_date_text(d.t.run), 1);
   EXPECT_EQ(row_text(d.t.console, 5), "");
-  EXPECT_EQ(row_text(d.t.console, 6), "write record 1 of state.DAT: Disk full (error 61)");
+  EXPECT_EQ(row_text(d.t.console, 6), "write state.DAT.new: Disk full (error 61)");
+  EXPECT_FALSE(d.t.dir.exists("state.DAT.new"));
   EXPECT_EQ(d.data(), d.data_before);
   EXPECT_EQ(d.t.run.call.date, "") << "the run ended before the date text";
 }

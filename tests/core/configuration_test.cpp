@@ -22,6 +22,7 @@ std::string record_bytes(const std::string& text) {
 void read_config(testing::TestRun& t, const std::string& contents) {
   t.dir.write("kestrin.cfg", contents);
   read_configuration(t.context, t.run.settings);
+  write_list_files(t.context, t.run.settings);
 }
 
 const std::string all_twelve = crlf_lines({
@@ -144,7 +145,10 @@ TEST(Configuration, EmptyFileReadsWithoutError) {
 
 int stop_status(testing::TestRun& t) {
   try {
-    guarded(t.context, [&] { read_configuration(t.context, t.run.settings); });
+    guarded(t.context, [&] {
+      read_configuration(t.context, t.run.settings);
+      write_list_files(t.context, t.run.settings);
+    });
   } catch (const RunEnd& end) {
     return exit_status_of(end.outcome);
   }

@@ -1,8 +1,13 @@
 #include "core/data_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "common/error.h"
+#include "core/listing_memory.h"
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/traps.h"
@@ -180,11 +185,12 @@ TEST(DataFile, SaveWritesTheTenRecordsByteForByte) {
   EXPECT_EQ(t.run.variables.totals.files_uploaded_text, " 1E+07");
 }
 
-TEST(DataFile, SaveOverwritesInPlaceAndNeverShortens) {
+TEST(DataFile, SaveKeepsTheBytesItDoesNotWriteAndNeverShortens) {
   ListedRun f;
   testing::TestRun& t = f.t;
   // Longer texts and an eleventh record from before stay where they are not
-  // overwritten.
+  // overwritten: the new file is the old one's bytes with the records
+  // written over them, as writing them in place left it.
   const std::string before =
       record_file_bytes({"an older and longer date text", "old.scr", " 99", " 99", " 1", " 2", " 3",
                          " 4", " 5", " 6", "eleventh"});
@@ -226,6 +232,134 @@ TEST(DataFile, SavedVariablesLoadBackOnTheSameDay) {
   EXPECT_EQ(next->context.screen_file_name, "day3.scr");
   EXPECT_EQ(next->context.format_file_name, "fmt2.for");
   EXPECT_EQ(next->variables.totals.messages, 7.0f);
+}
+
+ListingMemory memory_of_two_logs() {
+  ListingMemory memory;
+  memory.sessions = {{"00000000000000a1", 391, "00000000000000b1"},
+                     {"00000000000000a2", 7, "00000000000000b2"}};
+  memory.effects = {"bulletin 0123456789abcdef 888 fedcba9876543210"};
+  return memory;
+}
+
+// Records 11 on keep what makes a call count once; readers of the first
+// ten see the file as an older version writes it.
+TEST(DataFile, ListingMemoryFollowsTheTenRecordsAndLoadsBack) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  t.run.variables.last_run_date = today;
+  t.context.screen_file_name = "day1.scr";
+  t.run.variables.listing = memory_of_two_logs();
+  save_variables(t.context, t.run.variables);
+  const std::string bytes = t.dir.read("kestrin.dat");
+  EXPECT_EQ(record_texts(bytes, 14)[10], "KESTRIN-LISTED 1 1 2");
+  EXPECT_EQ(record_texts(bytes, 14)[11], "bulletin 0123456789abcdef 888 fedcba9876543210");
+  EXPECT_EQ(record_texts(bytes, 14)[12], "00000000000000a1 391 00000000000000b1");
+  EXPECT_EQ(bytes.substr(0, 9 * 128 + 4),
+            record_file_bytes({today, "day1.scr", "", "", " 0", " 0", " 0", " 0", " 0", " 0"}));
+
+  auto next = testing::next_run(t);
+  next->settings = t.run.settings;
+  ASSERT_EQ(testing::run_step(
+                *next, [&] { load_variables(next->context, next->settings, next->variables); }),
+            -1);
+  EXPECT_EQ(next->variables.listing.sessions, memory_of_two_logs().sessions);
+  EXPECT_EQ(next->variables.listing.effects, memory_of_two_logs().effects);
+}
+
+// A data file of an older version, or one whose bytes past the tenth record
+// are another program's, remembers no session; a board that listed nobody
+// keeps its ten records alone.
+TEST(DataFile, RecordsPastTheTenthThatAreNotTheMemoryReadAsNone) {
+  const std::vector<std::vector<std::string>> files = {
+      {today, "day1.scr", " 1", " 1", " 0", " 0", " 0", " 0", " 0", " 0"},
+      {today, "day1.scr", " 1", " 1", " 0", " 0", " 0", " 0", " 0", " 0", "notes of the sysop"},
+      {today, "day1.scr", " 1", " 1", " 0", " 0", " 0", " 0", " 0", " 0", "KESTRIN-LISTED 2 0 0"},
+      {today, "day1.scr", " 1", " 1", " 0", " 0", " 0", " 0", " 0", " 0", "KESTRIN-LISTED 1 0 1",
+       "not a session"},
+  };
+  for (const auto& records : files) {
+    ListedRun f;
+    f.store(records);
+    EXPECT_EQ(f.load(), -1) << records.back();
+    EXPECT_TRUE(f.t.run.variables.listing.sessions.empty()) << records.back();
+  }
+  ListedRun junk;  // a length that fits no record
+  junk.store({today, "day1.scr", " 1", " 1", " 0", " 0", " 0", " 0", " 0", " 0"});
+  std::string bytes = junk.t.dir.read("kestrin.dat");
+  bytes.resize(10 * 128, '\0');
+  bytes += "\xff\xff";
+  junk.t.dir.write("kestrin.dat", bytes);
+  EXPECT_EQ(junk.load(), -1);
+  EXPECT_TRUE(junk.t.run.variables.listing.sessions.empty());
+
+  ListedRun nobody;
+  nobody.t.run.variables.last_run_date = today;
+  save_variables(nobody.t.context, nobody.t.run.variables);
+  EXPECT_EQ(nobody.t.dir.read("kestrin.dat").size(), 9 * 128 + 2 + 2u);
+}
+
+// The memory is written over records 11 on; what lies past it is carried
+// over byte for byte.
+TEST(DataFile, BytesPastTheRecordsUsedAreCarriedOver) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  std::string before = record_file_bytes({today, "day1.scr"});
+  before.resize(20 * 128, '\0');
+  before += "far past: another program's bytes";
+  t.dir.write("kestrin.dat", before);
+  t.run.variables.listing = memory_of_two_logs();
+  save_variables(t.context, t.run.variables);
+  const std::string after = t.dir.read("kestrin.dat");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(14 * 128), before.substr(14 * 128));
+}
+
+// The new data file takes the old one's place in one step, with its mode;
+// a data file that is a link stays a link, to the file that was replaced.
+TEST(DataFile, SaveReplacesTheFileWholeAndFollowsALink) {
+  ListedRun f;
+  testing::TestRun& t = f.t;
+  f.store({"03-13-1994"});
+  ::chmod(t.dir.file("kestrin.dat").c_str(), 0640);
+  struct stat old_file {};
+  ASSERT_EQ(::stat(t.dir.file("kestrin.dat").c_str(), &old_file), 0);
+  t.run.variables.last_run_date = today;
+  save_variables(t.context, t.run.variables);
+  struct stat new_file {};
+  ASSERT_EQ(::stat(t.dir.file("kestrin.dat").c_str(), &new_file), 0);
+  EXPECT_NE(new_file.st_ino, old_file.st_ino) << "written in place";
+  EXPECT_EQ(new_file.st_mode & 0777, 0640u);
+  EXPECT_FALSE(t.dir.exists("kestrin.dat.new"));
+
+  std::filesystem::create_directory(t.dir.file("state"));
+  std::filesystem::rename(t.dir.file("kestrin.dat"), t.dir.file("state/kestrin.dat"));
+  ASSERT_EQ(::symlink("state/kestrin.dat", t.dir.file("kestrin.dat").c_str()), 0);
+  t.run.variables.totals.minutes = 42;
+  save_variables(t.context, t.run.variables);
+  EXPECT_TRUE(std::filesystem::is_symlink(t.dir.file("kestrin.dat")));
+  EXPECT_EQ(record_texts(t.dir.read("state/kestrin.dat"))[9], " 42");
+}
+
+TEST(ListingMemory, EachLogKeepsItsLastListedSessionMostRecentFirst) {
+  ListingMemory memory;
+  remember_listed(memory, {"00000000000000a1", 10, "00000000000000b1"});
+  remember_listed(memory, {"00000000000000a2", 20, "00000000000000b2"});
+  remember_listed(memory, {"00000000000000a1", 30, "00000000000000b3"});
+  ASSERT_EQ(memory.sessions.size(), 2u);
+  EXPECT_EQ(memory.sessions[0].position, 30);
+  EXPECT_EQ(memory.sessions[1].position, 20);
+  EXPECT_TRUE(listed_already(memory, {"00000000000000a1", 30, "00000000000000b3"}));
+  EXPECT_FALSE(listed_already(memory, {"00000000000000a1", 10, "00000000000000b1"}));
+  EXPECT_FALSE(listed_already(memory, {"00000000000000a1", 30, "00000000000000b4"}))
+      << "another line at the same place is another session";
+  for (int log = 0; log < 100; ++log) {
+    char key[17];
+    std::snprintf(key, sizeof key, "%016x", log);
+    remember_listed(memory, {key, log + 1, "00000000000000b1"});
+  }
+  EXPECT_EQ(memory.sessions.size(), most_remembered_logs);
+  EXPECT_EQ(memory.sessions.back().position, 100 - static_cast<long>(most_remembered_logs) + 1);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST(Reset, LogInAMissingDirectoryStopsBeforeAnythingIsReset) {
 TEST(Reset, DataFileThatCannotBeWrittenStopsWithTheLogMessage) {
   ResetRun r;
   r.t.files.fault = [](FileOp op, const std::string& path) {
-    return op == FileOp::write && path.ends_with("state.DAT") ? err::disk_full : 0;
+    return op == FileOp::write && path.ends_with("state.DAT.new") ? err::disk_full : 0;
   };
   EXPECT_EQ(r.reset(), 1);
   EXPECT_EQ(testing::status_line(r.t.console), msg::log_missing);

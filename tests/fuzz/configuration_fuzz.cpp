@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       console, files, [] { return ClockReading{}; }, "");
   Settings settings;
   try {
-    guarded(context, [&] { read_configuration(context, settings); });
+    guarded(context, [&] {
+      read_configuration(context, settings);
+      write_list_files(context, settings);
+    });
   } catch (const RunEnd& end) {
     if (end.outcome != Outcome::failed) std::abort();
   }

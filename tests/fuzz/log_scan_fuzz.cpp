@@ -68,7 +68,9 @@ bool near(float stored, float read_back) {
   return stored == read_back || std::fabs(stored - read_back) <= std::fabs(stored) * 1e-6f;
 }
 
-void expect_totals_read_back(const Board& board, const Run& run) {
+// Saved as the listing saves them, the totals read back as they were.
+void expect_totals_read_back(const Board& board, Run& run) {
+  guarded(run.context, [&] { save_variables(run.context, run.variables); });
   Run check = board.ready;
   try {
     guarded(check.context, [&] { load_variables(check.context, check.settings, check.variables); });
@@ -85,7 +87,7 @@ void expect_totals_read_back(const Board& board, const Run& run) {
   }
 }
 
-void expect_values_of_a_caller(const Board& board, const Run& run, const LogScan& scan,
+void expect_values_of_a_caller(const Board& board, Run& run, const LogScan& scan,
                                const std::string& log) {
   const CallValues& call = run.call;
   const Text& caller = scan.state.log_caller_name;

@@ -29,6 +29,15 @@ bool is_number_text(const std::string& t) {
 
 }  // namespace
 
+std::string with_next_call(const std::string& log) {
+  const std::string fixture = fixture_file("board", "max.log");
+  return log + fixture.substr(fixture.rfind("+ 14 Mar 17:58:03 MAX  Begin, "));
+}
+
+void append_next_call(const ScratchDir& dir) {
+  dir.write("max.log", with_next_call(dir.read("max.log")));
+}
+
 bool prepare_board(TestRun& t, BoardState state) {
   copy_fixture("board", t.dir);
   if (state == BoardState::fresh) return true;
@@ -54,6 +63,7 @@ bool prepare_board(TestRun& t, BoardState state) {
     default:
       break;
   }
+  append_next_call(t.dir);
   return true;
 }
 
@@ -85,6 +95,14 @@ std::string data_file_problem(const std::string& bytes) {
     if (n >= 3 && !is_number_text(text)) return where + " is no number: " + text;
   }
   return "";
+}
+
+std::string ten_records(const std::string& bytes) {
+  const size_t offset = 9 * static_cast<size_t>(record_length);
+  if (bytes.size() < offset + 2) return bytes;
+  const size_t length = static_cast<unsigned char>(bytes[offset]) +
+                        256 * static_cast<unsigned char>(bytes[offset + 1]);
+  return bytes.substr(0, offset + 2 + length);
 }
 
 void copy_directory(const std::string& from, const std::string& to) {

@@ -15,8 +15,9 @@
 namespace kestrin::testing {
 
 // Where a run starts from. Every state but `fresh` is reached by one run at
-// the moment of the TestRun's clock (the day before for `new_day`) and then
-// changed as its name says.
+// the moment of the TestRun's clock (the day before for `new_day`), changed
+// as its name says, and then the next call comes in (append_next_call): the
+// run that follows lists a session of its own.
 enum class BoardState {
   fresh,           // the fixture as it is: no data file, no bulletin
   same_day,        // a bulletin of one entry, the data file of the day
@@ -25,6 +26,13 @@ enum class BoardState {
   empty_bulletin,  // same_day with callers.mec of length 0
   screen_changed,  // same_day with another Screen file in the data file
 };
+
+// The fixture's session of Sample Caller once more at the end of the log, as
+// Maximus appends the next call: a session with the same values at a place
+// of its own.
+void append_next_call(const ScratchDir& dir);
+// The log with that session appended.
+std::string with_next_call(const std::string& log);
 
 // Copies the fixture into t's directory and brings it into the state.
 // Returns false (after a gtest failure) when a preparing run did not complete.
@@ -41,6 +49,11 @@ int run_board(TestRun& t, const std::vector<std::string>& arguments = {}, FaultH
 // bytes inside the file), record 1 empty or a date text mm-dd-yyyy, and
 // records 3 to 10 empty or number texts.
 std::string data_file_problem(const std::string& bytes);
+
+// The bytes of a data file up to the end of its tenth record's text: the
+// KESTRIN variables as every reader sees them, without the listing memory
+// after them.
+std::string ten_records(const std::string& bytes);
 
 // Every entry of a directory copied into another, over what is there.
 void copy_directory(const std::string& from, const std::string& to);

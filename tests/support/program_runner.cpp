@@ -55,6 +55,9 @@ std::vector<std::string> environment_of(const ProgramRun& how) {
     env.push_back("FAKETIME=" + how.faketime);
     // Waiting for the lock must still be able to time out under a frozen clock.
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    // Files keep the times the system gives them: which of two is older must
+    // still be told under a frozen clock.
+    env.push_back("NO_FAKE_STAT=1");
     // A sanitizer build refuses to start with faketime's library loaded first.
     asan_options += (asan_options.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
   }

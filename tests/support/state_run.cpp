@@ -51,7 +51,10 @@ int run_to_date_text(Run& run) {
   RunContext& context = run.context;
   bool started_afresh = false;
   const std::function<void()> steps[] = {
-      [&] { read_configuration(context, run.settings); },
+      [&] {
+        read_configuration(context, run.settings);
+        write_list_files(context, run.settings);
+      },
       [&] {
         if (run.reset_requested) {
           open_data_file_for_reset(context, run.settings);

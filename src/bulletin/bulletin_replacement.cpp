@@ -1,0 +1,63 @@
+#include "bulletin/bulletin_replacement.h"
+
+#include <sstream>
+#include <vector>
+
+#include "bulletin/bulletin_rebuild.h"
+#include "common/checksum.h"
+#include "common/file_names.h"
+#include "common/file_services.h"
+#include "core/traps.h"
+
+namespace kestrin {
+
+namespace {
+
+const Text effect_kind = "bulletin";
+
+Text bulletin_key(const RunContext& context) {
+  return checksum_text(canonical_path(context.output_file_name));
+}
+
+Text effect_of(const RunContext& context, const std::string& bytes) {
+  return effect_kind + " " + bulletin_key(context) + " " + std::to_string(bytes.size()) + " " +
+         checksum_text(bytes);
+}
+
+std::vector<Text> words_of(const Text& t) {
+  std::istringstream in(t);
+  std::vector<Text> words;
+  for (Text word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Whether the note asks for the bulletin of this run: another OU's note, or
+// one of a kind this version does not know, is not this run's to finish.
+bool is_replacement_of(const RunContext& context, const Text& effect) {
+  const std::vector<Text> words = words_of(effect);
+  return words.size() == 4 && words[0] == effect_kind && words[1] == bulletin_key(context);
+}
+
+}  // namespace
+
+Text bulletin_replacement_effect(RunContext& context) {
+  const Text fresh = new_bulletin_name(context.output_file_name);
+  return effect_of(context, read_whole_file(context.files, fresh));
+}
+
+void finish_left_effects(RunContext& context, Variables& variables) {
+  std::vector<Text>& effects = variables.listing.effects;
+  const Text fresh = new_bulletin_name(context.output_file_name);
+  for (const Text& effect : effects) {
+    if (!is_replacement_of(context, effect) || !is_regular_file(context.files, fresh)) continue;
+    arm(context, Trap::output);
+    if (effect_of(context, read_whole_file(context.files, fresh)) != effect) continue;
+    replace_file(context.files, fresh, context.output_file_name);
+    note_below_panel(context, path_on_disk(fresh) + " took the place of " +
+                                  path_on_disk(context.output_file_name) +
+                                  ", which the run that listed the last call had left to do");
+  }
+  effects.clear();
+}
+
+}  // namespace kestrin

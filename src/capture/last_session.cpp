@@ -1,0 +1,60 @@
+#include "capture/last_session.h"
+
+#include <algorithm>
+
+#include "capture/log_search.h"
+#include "common/checksum.h"
+#include "common/error.h"
+#include "common/file_names.h"
+#include "common/record_access.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr long line_before_marker = 64;
+constexpr long line_from_marker = 192;
+
+}  // namespace
+
+SessionMark mark_of_session(RunContext& context, FileId log, long length, long session_start) {
+  FileTable& files = context.files;
+  const long start = std::max(1L, session_start - line_before_marker);
+  const long end = std::min(length, session_start + line_from_marker - 1);
+  seek_byte(files, log, start);
+  const Text bytes = read_block(files, log, end - start + 1);
+  const size_t marker = static_cast<size_t>(session_start - start);
+  const size_t before = bytes.find_last_of("\r\n", marker == 0 ? 0 : marker - 1);
+  const size_t from = marker == 0 || before == Text::npos ? 0 : before + 1;
+  const size_t to = std::min(bytes.find_first_of("\r\n", marker), bytes.size());
+  const Text line = bytes.substr(from, to - from);
+  return {checksum_text(canonical_path(context.log_file_name)), session_start,
+          checksum_text(line)};
+}
+
+LastSession look_at_last_session(RunContext& context) {
+  LastSession last;
+  FileTable& files = context.files;
+  FileId log = no_file;
+  try {
+    last.log = stamp_of(context.log_file_name);
+    if (!last.log.exists) return {};
+    log = open_binary_for_reading(files, context.log_file_name);
+    const long length = file_length(files, log);
+    if (length > 0) {
+      last.position = find_last_session_start(files, log, length);
+      if (last.position != 0) last.mark = mark_of_session(context, log, length, last.position);
+    }
+    close(files, log);
+    last.looked = length > 0;
+  } catch (const RunError&) {
+    try {
+      close(files, log);
+    } catch (const RunError&) {
+    }
+    return {};
+  }
+  return last;
+}
+
+}  // namespace kestrin

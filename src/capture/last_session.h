@@ -1,0 +1,29 @@
+// The log's last session as a run knows it before anything is changed: its
+// mark, which the data file's listing memory is asked about, so that a run
+// for a call listed already can end before it empties or writes anything.
+#pragma once
+
+#include "common/file_stamp.h"
+#include "common/files.h"
+#include "core/run_context.h"
+#include "core/run_state.h"
+
+namespace kestrin {
+
+struct LastSession {
+  bool looked = false;  // the log could be read; else nothing is known
+  FileStamp log;        // the log as it was then, so the scan knows it unchanged
+  long position = 0;    // of its last session start marker, 0 for none
+  SessionMark mark;
+};
+
+// The early look: never fails, never stops the run. A log that cannot be
+// read is left to the scan, which says so in its own words.
+LastSession look_at_last_session(RunContext& context);
+
+// The mark of the session whose start marker begins at session_start: the
+// log's path as found on disk, the position, and the bytes of the line that
+// holds the marker (at most 64 of them before it and 192 from it on).
+SessionMark mark_of_session(RunContext& context, FileId log, long length, long session_start);
+
+}  // namespace kestrin
