@@ -19,6 +19,10 @@ struct Decimal {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Of a whole number: halving and doubling are exact, so only an odd one
+// comes back changed. (std::fmod would be the one call into libm.)
+bool is_odd(double whole) { return std::floor(whole / 2) * 2 != whole; }
+
 // Enough digits after the point to hold the exact expansion of every value
 // of the kind: a single needs at most 112 significant digits, a double 767.
 constexpr int single_exact_precision = 120;
@@ -106,7 +110,7 @@ long to_integer(double x) {
   if (std::isnan(x)) return 0;
   double whole = std::floor(x);
   const double fraction = x - whole;  // exact
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) whole += 1;
+  if (fraction > 0.5 || (fraction == 0.5 && is_odd(whole))) whole += 1;
   // 2^63 and -2^63 are exact doubles; beyond them the value saturates.
   constexpr double top = 9223372036854775808.0;
   if (whole >= top) return std::numeric_limits<long>::max();

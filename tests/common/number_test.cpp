@@ -191,6 +191,8 @@ TEST(ToInteger, NearestWithHalvesToEven) {
       {-0.6, -1},
       {0.49999999999999994, 0},  // the largest double below one half
       {4503599627370497.0, 4503599627370497},
+      {4503599627370495.5, 4503599627370496},  // the last halves below 2^52
+      {-4503599627370495.5, -4503599627370496},
       {-4503599627370497.0, -4503599627370497},
       {1e300, std::numeric_limits<long>::max()},
       {-1e300, std::numeric_limits<long>::min()},
