@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -68,9 +69,16 @@ FileId add_open_file(FileTable& files, OpenFile file) {
     fail_not_a_file(file.path, st.st_mode);
   }
   // Opened without waiting; from here on it is read and written as usual.
-  ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+  // Reads and writes of a regular file do not heed the flag.
+  if (!S_ISREG(st.st_mode)) ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   file.device = st.st_dev;
   file.inode = st.st_ino;
+  // A small file gets a window of its size (and a byte more, which finds its
+  // end), not one of 64 KiB to allocate and clear.
+  if (file.kind == FileKind::text_input) {
+    const auto whole = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1;
+    file.input.buffer.resize(std::min(text_buffer_size, whole));
+  }
   std::map<FileId, OpenFile>& open = files.impl->open;
   FileId id = 1;
   while (open.count(id) != 0) ++id;
@@ -161,7 +169,6 @@ FileId open_text_input(FileTable& files, const Text& name) {
   file.kind = FileKind::text_input;
   file.path = target.path;
   file.fd = open_or_fail(target.path, O_RDONLY, opening(target.path));
-  file.input.buffer.resize(text_buffer_size);
   return add_open_file(files, std::move(file));
 }
 

@@ -54,6 +54,7 @@ void fail_because(int number, const std::string& what, const std::string& reason
 }
 
 bool open_in_program(const FileTable& files, const std::string& path) {
+  if (files.impl->open.empty()) return false;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   for (const auto& [id, file] : files.impl->open) {

@@ -30,6 +30,7 @@ struct TextInput {
   off_t buffer_offset = 0;
   bool drained = false;  // the last read found the end of the file
   long lines_read = 0;   // so that a cause can name the line
+  off_t first_line = 0;  // after a byte order mark that is dropped
   // A template found to be UTF-8 is read as code page 437.
   bool from_utf8 = false;
   Utf8Decoder decoder;

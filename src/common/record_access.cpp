@@ -106,21 +106,20 @@ Text read_record_text(FileTable& files, FileId f) {
   OpenFile& file = transfer_file(files, f, FileKind::record);
   const off_t offset = record_offset(file, "read");
   ask_fault(files, FileOp::read, file.path, [&] { return record_transfer("read", file); });
-  char head[2] = {0, 0};
-  std::size_t head_got = 0;
-  int e = read_at(file.fd, head, 2, offset, head_got);
+  // The whole record in one read: its length, then the text.
+  Text record(static_cast<std::size_t>(file.record_length), '\0');
+  std::size_t got = 0;
+  const int e = read_at(file.fd, record.data(), record.size(), offset, got);
   if (e != 0) fail_with_errno(e, record_transfer("read", file));
-  const long length = static_cast<long>(byte_at(head, 0) | byte_at(head, 1) << 8);
+  // Bytes past the file's end read as 0, as they always did.
+  const long length = static_cast<long>(byte_at(record.data(), 0) | byte_at(record.data(), 1) << 8);
   if (2 + length > file.record_length) {
     fail_because(err::bad_record_length, record_transfer("read", file),
                  "its length of " + std::to_string(length) + " bytes does not fit a record of " +
                      std::to_string(file.record_length) + " bytes");
   }
-  Text t(static_cast<std::size_t>(length), '\0');
-  std::size_t text_got = 0;
-  e = read_at(file.fd, t.data(), t.size(), offset + 2, text_got);
-  if (e != 0) fail_with_errno(e, record_transfer("read", file));
-  file.at_end = head_got < 2 || text_got < t.size();
+  Text t = record.substr(2, static_cast<std::size_t>(length));
+  file.at_end = got < static_cast<std::size_t>(2 + length);
   ++file.next;
   return t;
 }

@@ -1,8 +1,11 @@
 #include "common/text_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/error.h"
@@ -72,43 +75,101 @@ std::string end_reached(const OpenFile& file) {
   return "the file ends after line " + std::to_string(lines);
 }
 
-// The line's bytes up to the CR, LF or CR LF that ends it; 0 or the errno of a refused
-// read, -1 for a line over the text limit. A failure leaves the file where
-// the line began.
-int take_line(OpenFile& file, Text& line) {
+// The first byte of [p, end) below 32, or end: every byte that ends a line
+// or the file, or is dropped, is one. Eight bytes at a time: a word has a
+// byte below 32 exactly when subtracting 32 from each byte borrows from a
+// byte whose high bit was clear.
+const char* next_control_byte(const char* p, const char* end) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t highs = 0x8080808080808080;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (((word - 32 * ones) & ~word & highs) != 0) break;
+    p += 8;
+  }
+  while (p < end && static_cast<unsigned char>(*p) >= 32) ++p;
+  return p;
+}
+
+// Where a line's bytes go: onto the end of a text, or nowhere when the line
+// is only passed over. Counts them for the text limit either way.
+struct LineSink {
+  Text* text = nullptr;
+  long length = 0;
+
+  // false when the bytes would make the line longer than a text.
+  bool take(const char* bytes, std::size_t n) {
+    if (static_cast<std::size_t>(max_text_length - length) < n) return false;
+    if (text != nullptr) text->append(bytes, n);
+    length += static_cast<long>(n);
+    return true;
+  }
+};
+
+// A UTF-8 template, byte by byte through the decoder; 0 at the line's end.
+int take_decoded_bytes(OpenFile& file, LineSink& sink) {
   TextInput& in = file.input;
-  const off_t start = offset_of(in);
-  in.decoder = {};  // a line begins with a character
   int byte = 0;
   for (;;) {
     const int e = peek(file, byte);
-    if (e != 0) {
-      move_to(in, start);
-      return e;
-    }
+    if (e != 0) return e;
     if (byte == end_of_file) return 0;
+    if (byte == line_feed || byte == carriage_return) return 0;
     ++in.pos;
-    // An LF that no CR precedes ends the line: the files of a Linux editor.
-    if (byte == line_feed) return 0;
-    if (byte == carriage_return) break;
     if (byte == 0) continue;
-    if (in.from_utf8) {
-      byte = take_utf8_byte(in.decoder, static_cast<unsigned char>(byte));
-      if (byte < 0) continue;
-    }
-    if (static_cast<long>(line.size()) == max_text_length) {
-      move_to(in, start);
-      return -1;
-    }
-    line.push_back(static_cast<char>(byte));
+    byte = take_utf8_byte(in.decoder, static_cast<unsigned char>(byte));
+    if (byte < 0) continue;
+    const char c = static_cast<char>(byte);
+    if (!sink.take(&c, 1)) return -1;
   }
-  const int e = peek(file, byte);
+}
+
+// Any other file, a run of plain bytes at a time; 0 at the line's end.
+int take_plain_bytes(OpenFile& file, LineSink& sink) {
+  TextInput& in = file.input;
+  for (;;) {
+    if (in.pos == in.len && !in.drained) {
+      const int e = refill(file.fd, in);
+      if (e != 0) return e;
+    }
+    if (in.pos == in.len) return 0;
+    const char* from = in.buffer.data() + in.pos;
+    const char* stop = next_control_byte(from, in.buffer.data() + in.len);
+    if (!sink.take(from, static_cast<std::size_t>(stop - from))) return -1;
+    in.pos += static_cast<std::size_t>(stop - from);
+    if (in.pos == in.len) continue;
+    const auto byte = static_cast<unsigned char>(*stop);
+    if (byte == line_feed || byte == carriage_return || byte == end_of_file_marker) return 0;
+    ++in.pos;
+    // Bytes 0 are dropped; any other control byte is part of the line.
+    if (byte != 0 && !sink.take(stop, 1)) return -1;
+  }
+}
+
+// The line's bytes up to the CR, LF or CR LF that ends it; 0 or the errno of
+// a refused read, -1 for a line over the text limit. A failure leaves the
+// file where the line began and the sink's text as it was.
+int take_line(OpenFile& file, LineSink& sink) {
+  TextInput& in = file.input;
+  const off_t start = offset_of(in);
+  const std::size_t kept = sink.text != nullptr ? sink.text->size() : 0;
+  in.decoder = {};  // a line begins with a character
+  int e = in.from_utf8 ? take_decoded_bytes(file, sink) : take_plain_bytes(file, sink);
+  int byte = 0;
+  if (e == 0) e = peek(file, byte);
+  // An LF that no CR precedes ends the line: the files of a Linux editor.
+  if (e == 0 && byte == line_feed) ++in.pos;
+  if (e == 0 && byte == carriage_return) {
+    ++in.pos;
+    e = peek(file, byte);
+    if (e == 0 && byte == line_feed) ++in.pos;
+  }
   if (e != 0) {
     move_to(in, start);
-    return e;
+    if (sink.text != nullptr) sink.text->resize(kept);
   }
-  if (byte == line_feed) ++in.pos;
-  return 0;
+  return e;
 }
 
 // Surveys the file from its start, window by window; a file that fits the
@@ -144,7 +205,8 @@ FileId open_template_input(FileTable& files, const Text& name) {
   if (!in.from_utf8) return f;
   in.lacking_line = survey.lacking_line;
   in.lacking = survey.lacking;
-  if (survey.byte_order_mark) move_to(in, 3);
+  if (survey.byte_order_mark) in.first_line = 3;
+  move_to(in, in.first_line);
   return f;
 }
 
@@ -153,7 +215,11 @@ TemplateCoding coding_of(FileTable& files, FileId f) {
   return {in.from_utf8, in.lacking_line, in.lacking};
 }
 
-Text read_line(FileTable& files, FileId f) {
+namespace {
+
+// The text input whose next line is to be taken, after the checks and the
+// seam's answer; 62 at the end of the file.
+OpenFile& line_to_take(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);
   if (file.kind == FileKind::text_output) {
     fail_because(err::input_past_end, "read " + file.path, "the file is open for writing");
@@ -166,15 +232,50 @@ Text read_line(FileTable& files, FileId f) {
   const int e = peek(file, byte);
   if (e != 0) fail_with_errno(e, reading_line(file));
   if (byte == end_of_file) fail_because(err::input_past_end, reading_line(file), end_reached(file));
-  Text line;
-  const int refusal = take_line(file, line);
+  return file;
+}
+
+void take_next_line(FileTable& files, FileId f, LineSink& sink) {
+  OpenFile& file = line_to_take(files, f);
+  const int refusal = take_line(file, sink);
   if (refusal < 0) {
     fail_because(err::illegal_function_call, reading_line(file),
                  "the line is longer than " + std::to_string(max_text_length) + " bytes");
   }
   if (refusal != 0) fail_with_errno(refusal, reading_line(file));
   ++file.input.lines_read;
+}
+
+}  // namespace
+
+Text read_line(FileTable& files, FileId f) {
+  Text line;
+  append_line(files, f, line);
   return line;
+}
+
+void append_line(FileTable& files, FileId f, Text& text) {
+  LineSink sink{&text};
+  take_next_line(files, f, sink);
+}
+
+void skip_line(FileTable& files, FileId f) {
+  LineSink sink;
+  take_next_line(files, f, sink);
+}
+
+void rewind_text_input(FileTable& files, FileId f) {
+  TextInput& in = transfer_file(files, f, FileKind::text_input).input;
+  move_to(in, in.first_line);
+  in.lines_read = 0;
+}
+
+long text_input_length(FileTable& files, FileId f) {
+  OpenFile& file = transfer_file(files, f, FileKind::text_input);
+  ask_fault(files, FileOp::length, file.path, [&] { return "take the length of " + file.path; });
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) fail_with_errno(errno, "take the length of " + file.path);
+  return static_cast<long>(st.st_size);
 }
 
 long lines_read(FileTable& files, FileId f) { return open_file_of(files, f).input.lines_read; }
