@@ -24,7 +24,7 @@ namespace {
 void remove_bulletins_of_new_day(RunContext& context, const Variables& variables) {
   if (run_today(context) == variables.last_run_date) return;
   for (const char* name : {"callers.mec", "callers.bbs"}) {
-    if (resolve_name(name).exists) delete_files(context.files, name);
+    if (resolve_name(name, &context.files.listings).exists) delete_files(context.files, name);
   }
 }
 

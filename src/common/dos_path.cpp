@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "common/directory_listings.h"
 #include "common/error.h"
 
 namespace kestrin {
@@ -58,7 +59,7 @@ bool is_directory(const std::string& path, int& error) {
 
 }  // namespace
 
-bool same_letters(const std::string& a, const std::string& b) {
+bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (lower_letter(a[i]) != lower_letter(b[i])) return false;
@@ -110,21 +111,35 @@ std::vector<std::string> directory_entries(const std::string& prefix) {
   return names;
 }
 
-DirectoryEntry find_entry(const std::string& prefix, const std::string& component) {
+// The least match in byte order: from the kept listing, else from one pass
+// over the directory (no list of its names is made, let alone sorted).
+DirectoryEntry find_entry(const std::string& prefix, const std::string& component,
+                          DirectoryListings* listings) {
   struct stat st {};
   if (::lstat((prefix + component).c_str(), &st) == 0) return {component, true};
-  for (const std::string& entry : directory_entries(prefix)) {
-    if (same_letters(entry, component)) return {entry, true};
+  DirectoryEntry found{component, false};
+  const auto consider = [&](std::string_view name) {
+    if (name == "." || name == ".." || !same_letters(name, component)) return;
+    if (!found.found || std::string_view(found.name) > name) found = {std::string(name), true};
+  };
+  if (const std::vector<std::string>* names =
+          listings != nullptr ? listing_of(*listings, prefix) : nullptr) {
+    for (const std::string& name : *names) consider(name);
+    return found;
   }
-  return {component, false};
+  DIR* dir = ::opendir(directory_of(prefix).c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = ::readdir(dir)) consider(entry->d_name);
+  ::closedir(dir);
+  return found;
 }
 
-ResolvedDirectory resolve_directories(const DosName& name) {
+ResolvedDirectory resolve_directories(const DosName& name, DirectoryListings* listings) {
   ResolvedDirectory result;
   if (name.absolute) result.prefix.push_back('/');
   for (auto component = name.directories.begin(); component != name.directories.end();
        ++component) {
-    const DirectoryEntry entry = find_entry(result.prefix, *component);
+    const DirectoryEntry entry = find_entry(result.prefix, *component, listings);
     const std::string path = result.prefix + entry.name;
     int error = 0;
     const bool directory = is_directory(path, error);

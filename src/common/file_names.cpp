@@ -7,7 +7,7 @@
 
 namespace kestrin {
 
-ResolvedName resolve_name(const Text& dos_name) {
+ResolvedName resolve_name(const Text& dos_name, DirectoryListings* listings) {
   const DosName name = split_dos_name(dos_name);
   if (name.error != 0) return {dos_name, false, name.error, name.problem};
   bool wildcard = has_wildcard(name.last);
@@ -16,11 +16,11 @@ ResolvedName resolve_name(const Text& dos_name) {
   if (wildcard) {
     return {dos_name, false, err::bad_file_name, "\"*\" and \"?\" cannot name one file"};
   }
-  const ResolvedDirectory directory = resolve_directories(name);
+  const ResolvedDirectory directory = resolve_directories(name, listings);
   if (directory.error != 0) {
     return {directory.prefix + name.last, false, directory.error, directory.problem};
   }
-  const DirectoryEntry entry = find_entry(directory.prefix, name.last);
+  const DirectoryEntry entry = find_entry(directory.prefix, name.last, listings);
   return {directory.prefix + entry.name, entry.found, 0, {}};
 }
 

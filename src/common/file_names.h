@@ -11,6 +11,8 @@
 
 namespace kestrin {
 
+struct DirectoryListings;
+
 struct ResolvedName {
   // The POSIX path to use. When the name does not resolve: as far as it
   // did, the rest as written (the name as written when it is malformed).
@@ -20,7 +22,9 @@ struct ResolvedName {
   std::string problem;  // when it does not resolve: why, in the sysop's words
 };
 
-ResolvedName resolve_name(const Text& dos_name);
+// With listings, a component not found as written is looked for in the
+// kept listing of its directory (see directory_listings.h).
+ResolvedName resolve_name(const Text& dos_name, DirectoryListings* listings = nullptr);
 
 // The path by which a cause names a file: as found on disk, or as far as it
 // resolves and the rest as written.

@@ -32,9 +32,10 @@ std::vector<std::string> matching_files(const std::string& prefix, const std::st
   return paths;
 }
 
-std::vector<std::string> files_to_delete(const DosName& name, const std::string& prefix) {
+std::vector<std::string> files_to_delete(FileTable& files, const DosName& name,
+                                         const std::string& prefix) {
   if (has_wildcard(name.last)) return matching_files(prefix, name.last);
-  const DirectoryEntry entry = find_entry(prefix, name.last);
+  const DirectoryEntry entry = find_entry(prefix, name.last, &files.listings);
   if (!entry.found) return {};
   return {prefix + entry.name};
 }
@@ -46,7 +47,8 @@ struct RenameNames {
 
 // Resolves both names of a rename and makes the checks both kinds share.
 RenameNames rename_names(FileTable& files, const Text& old_name, const Text& new_name) {
-  RenameNames names{resolve_name(old_name), resolve_name(new_name), {}};
+  RenameNames names{resolve_name(old_name, &files.listings),
+                    resolve_name(new_name, &files.listings), {}};
   names.what = "rename " + names.from.path + " to " + names.to.path;
   ask_fault(files, FileOp::rename, names.from.error != 0 ? old_name : names.from.path,
             [&] { return names.what; });
@@ -60,10 +62,12 @@ RenameNames rename_names(FileTable& files, const Text& old_name, const Text& new
   return names;
 }
 
-void rename_or_fail(const RenameNames& names) {
+void rename_or_fail(FileTable& files, const RenameNames& names) {
   if (std::rename(names.from.path.c_str(), names.to.path.c_str()) != 0) {
     fail_with_errno(errno, names.what);
   }
+  note_removed(files.listings, names.from.path);
+  note_created(files.listings, names.to.path);
 }
 
 // The file takes the old one's place as the sysop set that up: a bulletin
@@ -122,12 +126,12 @@ void delete_files(FileTable& files, const Text& name) {
                    "\"*\" and \"?\" may stand only in the last part of the name");
     }
   }
-  const ResolvedDirectory directory = resolve_directories(parts);
+  const ResolvedDirectory directory = resolve_directories(parts, &files.listings);
   const std::string pattern = directory.prefix + parts.last;
   const std::string what = "delete " + pattern;
   ask_fault(files, FileOp::remove, directory.error != 0 ? name : pattern, [&] { return what; });
   if (directory.error != 0) fail_because(err::file_not_found, what, directory.problem);
-  const std::vector<std::string> paths = files_to_delete(parts, directory.prefix);
+  const std::vector<std::string> paths = files_to_delete(files, parts, directory.prefix);
   if (paths.empty()) {
     if (has_wildcard(parts.last)) fail_because(err::file_not_found, what, "no file matches");
     fail_with_errno(ENOENT, what);
@@ -139,13 +143,14 @@ void delete_files(FileTable& files, const Text& name) {
   }
   for (const std::string& path : paths) {
     if (::unlink(path.c_str()) != 0) fail_with_errno(errno, "delete " + path);
+    note_removed(files.listings, path);
   }
 }
 
 void rename_file(FileTable& files, const Text& old_name, const Text& new_name) {
   const RenameNames names = rename_names(files, old_name, new_name);
   if (names.to.exists) fail_with_errno(EEXIST, names.what);
-  rename_or_fail(names);
+  rename_or_fail(files, names);
 }
 
 // rename(2) puts the new file in the place of the old one in one step.
@@ -153,7 +158,7 @@ void replace_file(FileTable& files, const Text& old_name, const Text& new_name) 
   const RenameNames names = rename_names(files, old_name, new_name);
   take_over_mode(names);
   sync_file(files, names.from.path);
-  rename_or_fail(names);
+  rename_or_fail(files, names);
   sync_directory_of(files, names.to.path);
 }
 

@@ -29,7 +29,7 @@ std::string opening_for_writing(const std::string& path) { return opening(path) 
 // POSIX path, or with the DOS name when it does not resolve.
 template <class What>
 Target target_of(FileTable& files, const Text& name, const What& what) {
-  const ResolvedName resolved = resolve_name(name);
+  const ResolvedName resolved = resolve_name(name, &files.listings);
   const std::string& path = resolved.error != 0 ? name : resolved.path;
   ask_fault(files, FileOp::open, path, [&] { return what(resolved.path); });
   if (resolved.error != 0) fail_because(resolved.error, what(resolved.path), resolved.problem);
@@ -124,18 +124,23 @@ OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
     file.writable = false;
   }
   if (file.fd < 0) fail_to_open(target.path, errno, opening(target.path));
+  if (!target.exists) note_created(files.listings, target.path);
   return file;
 }
 
 // A leftover of the name is removed, never written through, and the file is
 // created anew: O_EXCL and O_NOFOLLOW refuse whatever may have taken the
 // name in the meantime.
-int create_afresh(const Target& target, int flags) {
-  if (target.exists && ::unlink(target.path.c_str()) != 0 && errno != ENOENT) {
-    fail_with_errno(errno, "remove " + target.path);
+int create_afresh(FileTable& files, const Target& target, int flags) {
+  if (target.exists) {
+    if (::unlink(target.path.c_str()) != 0 && errno != ENOENT) {
+      fail_with_errno(errno, "remove " + target.path);
+    }
+    note_removed(files.listings, target.path);
   }
   const int fd = open_at_once(target.path, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) fail_with_errno(errno, "create " + target.path);
+  note_created(files.listings, target.path);
   return fd;
 }
 
@@ -183,6 +188,7 @@ FileId open_text_output(FileTable& files, const Text& name) {
   file.path = target.path;
   file.fd = open_or_fail(target.path, O_WRONLY | O_CREAT | O_TRUNC,
                          opening_for_writing(target.path));
+  if (!target.exists) note_created(files.listings, target.path);
   return add_open_file(files, std::move(file));
 }
 
@@ -197,7 +203,7 @@ FileId create_text_output(FileTable& files, const Text& name) {
   OpenFile file;
   file.kind = FileKind::text_output;
   file.path = target.path;
-  file.fd = create_afresh(target, O_WRONLY);
+  file.fd = create_afresh(files, target, O_WRONLY);
   return add_open_file(files, std::move(file));
 }
 
@@ -214,7 +220,7 @@ FileId create_record_file(FileTable& files, const Text& name, long record_length
   file.kind = FileKind::record;
   file.path = target.path;
   file.record_length = record_length;
-  file.fd = create_afresh(target, O_RDWR);
+  file.fd = create_afresh(files, target, O_RDWR);
   return add_open_file(files, std::move(file));
 }
 

@@ -22,12 +22,17 @@
 // disk and answers how many of them the disk takes; fewer than all stands
 // for a disk that fills up in the middle of the write: those bytes land and
 // the write is refused as full.
+//
+// FileTable::listings keeps, while its `kept` is set, the directories read
+// to find names in another letter case (see directory_listings.h); the
+// openings and the services on whole files keep them up to date.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "common/directory_listings.h"
 #include "common/text.h"
 
 namespace kestrin {
@@ -51,6 +56,7 @@ struct FileTable {
 
   FaultHook fault;
   RoomHook room;
+  DirectoryListings listings;
 
   struct Impl;
   std::unique_ptr<Impl> impl;

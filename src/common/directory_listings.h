@@ -1,0 +1,36 @@
+// The names in directories as one run finds them: each directory read once,
+// when a name is first not found there as written, and then kept up to date
+// with the entries that the file layer itself makes and removes, so that a
+// later lookup of a name in another letter case costs no reading of the
+// directory. A listing cannot see what another process changes: listings
+// are kept only while `kept` is set, which the program does for its one run
+// (a run holds the directory's lock), and they are forgotten before the run
+// starts the compiler.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+struct DirectoryListings {
+  bool kept = false;
+  // The names of each directory read, "." and ".." left out, by the prefix
+  // that names it ("" for the current directory, else a path ending in "/").
+  std::map<std::string, std::vector<std::string>> names;
+};
+
+// The kept listing of the directory, read now if it is not yet; nullptr when
+// listings are not kept or the directory cannot be read.
+const std::vector<std::string>* listing_of(DirectoryListings& listings, const std::string& prefix);
+
+// The file layer made or removed the entry at path (a prefix and a name).
+// A listing under another prefix might name the same directory, so those
+// are dropped.
+void note_created(DirectoryListings& listings, const std::string& path);
+void note_removed(DirectoryListings& listings, const std::string& path);
+
+void forget_listings(DirectoryListings& listings);
+
+}  // namespace kestrin
