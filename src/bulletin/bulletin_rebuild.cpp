@@ -39,18 +39,6 @@ void skip_lines(FileTable& files, FileId file, double count) {
   for (double n = 1; n <= count; ++n) skip_line(files, file);
 }
 
-void copy_lines(FileTable& files, FileId from, FileId to, double count) {
-  for (double n = 1; n <= count; ++n) copy_line(files, from, to);
-}
-
-double count_lines(FileTable& files, FileId file) {
-  double lines = 0;
-  while (!at_end(files, file)) {
-    skip_line(files, file);
-    ++lines;
-  }
-  return lines;
-}
 
 Text count_text(float count) { return trim_both(number_text(count)); }
 

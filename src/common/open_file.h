@@ -92,4 +92,11 @@ std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offs
 // Whether the file at path is one the program holds open.
 bool open_in_program(const FileTable& files, const std::string& path);
 
+// The text input whose lines are to be read, checked as read_line checks it
+// (text_input.cpp), and its next line put onto the end of `into` (or passed
+// over for nullptr), asking the seam as read_line does: for the units that
+// move lines from one file to another.
+OpenFile& line_source(FileTable& files, FileId f);
+void take_next_line(FileTable& files, OpenFile& file, Text* into);
+
 }  // namespace kestrin

@@ -42,25 +42,33 @@ int refill(int fd, TextInput& in) {
     in.buffer_offset = offset;
     in.pos = 0;
     in.len = static_cast<std::size_t>(n);
-    in.drained = n == 0;
+    // A regular file gives fewer bytes than asked only at its end.
+    in.drained = in.len < in.buffer.size();
     return 0;
   }
 }
 
-// The next byte without taking it; end_of_file when none is left or the
-// next is the end-of-file marker, which is never read past.
-int peek(OpenFile& file, int& byte) {
+int byte_at_pos(const TextInput& in) {
+  const auto b = static_cast<unsigned char>(in.buffer[in.pos]);
+  return b == end_of_file_marker ? end_of_file : b;
+}
+
+int peek_past_window(OpenFile& file, int& byte) {
   TextInput& in = file.input;
-  if (in.pos == in.len && !in.drained) {
+  if (!in.drained) {
     const int e = refill(file.fd, in);
     if (e != 0) return e;
   }
-  if (in.pos == in.len) {
-    byte = end_of_file;
-  } else {
-    const auto b = static_cast<unsigned char>(in.buffer[in.pos]);
-    byte = b == end_of_file_marker ? end_of_file : b;
-  }
+  byte = in.pos == in.len ? end_of_file : byte_at_pos(in);
+  return 0;
+}
+
+// The next byte without taking it; end_of_file when none is left or the
+// next is the end-of-file marker, which is never read past. (Inline: it is
+// asked about every line.)
+inline int peek(OpenFile& file, int& byte) {
+  if (file.input.pos == file.input.len) return peek_past_window(file, byte);
+  byte = byte_at_pos(file.input);
   return 0;
 }
 
@@ -217,26 +225,19 @@ TemplateCoding coding_of(FileTable& files, FileId f) {
 
 namespace {
 
-// The text input whose next line is to be taken, after the checks and the
-// seam's answer; 62 at the end of the file.
-OpenFile& line_to_take(FileTable& files, FileId f) {
-  OpenFile& file = open_file_of(files, f);
-  if (file.kind == FileKind::text_output) {
-    fail_because(err::input_past_end, "read " + file.path, "the file is open for writing");
-  }
-  if (file.kind != FileKind::text_input) {
-    fail_because(err::bad_file_mode, "read " + file.path, "the file is not open as text");
-  }
-  ask_fault(files, FileOp::read, file.path, [&] { return reading_line(file); });
+// Text input: no byte left, or the next is 26.
+bool input_at_end(OpenFile& file) {
   int byte = 0;
   const int e = peek(file, byte);
   if (e != 0) fail_with_errno(e, reading_line(file));
-  if (byte == end_of_file) fail_because(err::input_past_end, reading_line(file), end_reached(file));
-  return file;
+  return byte == end_of_file;
 }
 
-void take_next_line(FileTable& files, FileId f, LineSink& sink) {
-  OpenFile& file = line_to_take(files, f);
+void take_next_line(FileTable& files, OpenFile& file, LineSink& sink) {
+  ask_fault(files, FileOp::read, file.path, [&] { return reading_line(file); });
+  if (input_at_end(file)) {
+    fail_because(err::input_past_end, reading_line(file), end_reached(file));
+  }
   const int refusal = take_line(file, sink);
   if (refusal < 0) {
     fail_because(err::illegal_function_call, reading_line(file),
@@ -248,6 +249,22 @@ void take_next_line(FileTable& files, FileId f, LineSink& sink) {
 
 }  // namespace
 
+OpenFile& line_source(FileTable& files, FileId f) {
+  OpenFile& file = open_file_of(files, f);
+  if (file.kind == FileKind::text_output) {
+    fail_because(err::input_past_end, "read " + file.path, "the file is open for writing");
+  }
+  if (file.kind != FileKind::text_input) {
+    fail_because(err::bad_file_mode, "read " + file.path, "the file is not open as text");
+  }
+  return file;
+}
+
+void take_next_line(FileTable& files, OpenFile& file, Text* into) {
+  LineSink sink{into};
+  take_next_line(files, file, sink);
+}
+
 Text read_line(FileTable& files, FileId f) {
   Text line;
   append_line(files, f, line);
@@ -255,13 +272,22 @@ Text read_line(FileTable& files, FileId f) {
 }
 
 void append_line(FileTable& files, FileId f, Text& text) {
-  LineSink sink{&text};
-  take_next_line(files, f, sink);
+  take_next_line(files, line_source(files, f), &text);
 }
 
 void skip_line(FileTable& files, FileId f) {
-  LineSink sink;
-  take_next_line(files, f, sink);
+  take_next_line(files, line_source(files, f), nullptr);
+}
+
+double count_lines(FileTable& files, FileId f) {
+  if (at_end(files, f)) return 0;
+  OpenFile& file = line_source(files, f);
+  double lines = 0;
+  do {
+    take_next_line(files, file, nullptr);
+    ++lines;
+  } while (!input_at_end(file));
+  return lines;
 }
 
 void rewind_text_input(FileTable& files, FileId f) {
@@ -286,10 +312,7 @@ bool at_end(FileTable& files, FileId f) {
     fail_because(err::bad_file_mode, "read " + file.path, "the file is open for writing");
   }
   if (file.kind != FileKind::text_input) return file.at_end;
-  int byte = 0;
-  const int e = peek(file, byte);
-  if (e != 0) fail_with_errno(e, reading_line(file));
-  return byte == end_of_file;
+  return input_at_end(file);
 }
 
 }  // namespace kestrin

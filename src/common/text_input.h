@@ -32,6 +32,9 @@ Text read_line(FileTable& files, FileId f);
 // read_line does and ask the seam as it does.
 void append_line(FileTable& files, FileId f, Text& text);
 void skip_line(FileTable& files, FileId f);
+// skip_line for every line left, while at_end says there is one; how many
+// lines there were.
+double count_lines(FileTable& files, FileId f);
 // Back to the first line, as if the file were opened anew: what was read of
 // it is read again from the reading window where that still holds it.
 void rewind_text_input(FileTable& files, FileId f);

@@ -62,23 +62,27 @@ void write_line(FileTable& files, FileId f, const Text& t) {
   end_pending_line(files, file, before);
 }
 
-void copy_line(FileTable& files, FileId from, FileId to) {
+void copy_lines(FileTable& files, FileId from, FileId to, double count) {
+  if (!(count >= 1)) return;
   const auto found = files.impl->open.find(to);
   if (found == files.impl->open.end() || found->second.kind != FileKind::text_output) {
-    write_line(files, to, read_line(files, from));
+    for (double n = 1; n <= count; ++n) write_line(files, to, read_line(files, from));
     return;
   }
   OpenFile& file = found->second;
+  OpenFile& source = line_source(files, from);
   TextOutput& out = file.output;
-  const std::size_t before = out.pending.size();
-  append_line(files, from, out.pending);
-  try {
-    ask_write(files, file);
-  } catch (...) {
-    out.pending.resize(before);
-    throw;
+  for (double n = 1; n <= count; ++n) {
+    const std::size_t before = out.pending.size();
+    take_next_line(files, source, &out.pending);
+    try {
+      ask_write(files, file);
+    } catch (...) {
+      out.pending.resize(before);
+      throw;
+    }
+    end_pending_line(files, file, before);
   }
-  end_pending_line(files, file, before);
 }
 
 }  // namespace kestrin

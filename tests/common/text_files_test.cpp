@@ -34,23 +34,24 @@ struct TextFiles : ::testing::Test {
     return lines;
   }
 
-  // Every line up to the end copied with copy_line into out.txt.
-  std::string copied_of(const std::string& bytes) {
+  // The first n lines copied with copy_lines into out.txt, which must then
+  // be all of them.
+  std::string copied_of(const std::string& bytes, size_t n) {
     dir.write("in.txt", bytes);
     const FileId in = open_text_input(files, "in.txt");
     const FileId out = open_text_output(files, "out.txt");
-    for (int n = 0; !at_end(files, in) && n < 100000; ++n) copy_line(files, in, out);
-    EXPECT_EQ(error_of([&] { copy_line(files, in, out); }), err::input_past_end);
+    copy_lines(files, in, out, static_cast<double>(n));
+    EXPECT_TRUE(at_end(files, in));
+    EXPECT_EQ(error_of([&] { copy_lines(files, in, out, 1); }), err::input_past_end);
     close_all(files);
     return dir.read("out.txt");
   }
 
-  // How many lines skip_line passes over up to the end.
-  size_t skipped_of(const std::string& bytes) {
+  // How many lines count_lines passes over up to the end.
+  double counted_of(const std::string& bytes) {
     dir.write("in.txt", bytes);
     const FileId f = open_text_input(files, "in.txt");
-    size_t lines = 0;
-    for (; !at_end(files, f) && lines < 100000; ++lines) skip_line(files, f);
+    const double lines = count_lines(files, f);
     EXPECT_EQ(error_of([&] { skip_line(files, f); }), err::input_past_end);
     close(files, f);
     return lines;
@@ -60,8 +61,8 @@ struct TextFiles : ::testing::Test {
   void expect_lines(const std::string& bytes, const std::vector<std::string>& lines) {
     const std::string shown = ::testing::PrintToString(bytes.substr(0, 80));
     EXPECT_EQ(lines_of(bytes), lines) << shown;
-    EXPECT_EQ(copied_of(bytes), testing::crlf_lines(lines)) << shown;
-    EXPECT_EQ(skipped_of(bytes), lines.size()) << shown;
+    EXPECT_EQ(copied_of(bytes, lines.size()), testing::crlf_lines(lines)) << shown;
+    EXPECT_EQ(counted_of(bytes), static_cast<double>(lines.size())) << shown;
   }
 };
 
@@ -141,7 +142,7 @@ TEST_F(TextFiles, LineLongerThanATextFailsAndStaysWhereItBegan) {
   EXPECT_EQ(error_of([&] { skip_line(files, f); }), err::illegal_function_call);
   const FileId out = open_text_output(files, "out.txt");
   write_line(files, out, "before");
-  EXPECT_EQ(error_of([&] { copy_line(files, f, out); }), err::illegal_function_call);
+  EXPECT_EQ(error_of([&] { copy_lines(files, f, out, 1); }), err::illegal_function_call);
   EXPECT_FALSE(at_end(files, f));
   close(files, out);
   EXPECT_EQ(dir.read("out.txt"), "before\r\n") << "the line went out, at least in part";
@@ -157,9 +158,9 @@ TEST_F(TextFiles, CopiedLineThatCannotBeWrittenIsLeftOut) {
   const FileId in = open_text_input(files, "in.txt");
   const FileId out = open_text_output(files, "out.txt");
   files.fault = testing::fail_nth(FileOp::write, 2, err::disk_full);
-  copy_line(files, in, out);
-  EXPECT_EQ(error_of([&] { copy_line(files, in, out); }), err::disk_full);
-  copy_line(files, in, out);
+  copy_lines(files, in, out, 1);
+  EXPECT_EQ(error_of([&] { copy_lines(files, in, out, 1); }), err::disk_full);
+  copy_lines(files, in, out, 1);
   close_all(files);
   EXPECT_EQ(dir.read("out.txt"), testing::crlf_lines({"one", "three"}));
 }
@@ -178,7 +179,7 @@ TEST_F(TextFiles, RewoundInputReadsAgainFromItsFirstLine) {
     dir.write("in.txt", content);
     const FileId f = open_text_input(files, "in.txt");
     EXPECT_EQ(text_input_length(files, f), static_cast<long>(content.size()));
-    while (!at_end(files, f)) skip_line(files, f);
+    count_lines(files, f);
     rewind_text_input(files, f);
     EXPECT_EQ(lines_read(files, f), 0);
     std::vector<std::string> lines;
