@@ -73,6 +73,7 @@ FileId add_open_file(FileTable& files, OpenFile file) {
   if (!S_ISREG(st.st_mode)) ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   file.device = st.st_dev;
   file.inode = st.st_ino;
+  file.length = st.st_size;
   // A small file gets a window of its size (and a byte more, which finds its
   // end), not one of 64 KiB to allocate and clear.
   if (file.kind == FileKind::text_input) {

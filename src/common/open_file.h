@@ -55,6 +55,12 @@ struct OpenFile {
   long record_length = standard_record_length;
   long next = 1;  // the next record, or the 1-based next byte
   bool at_end = false;
+  // Record files: the length as the program has left it (taken at the
+  // opening), and the first bytes as the first read found them, until the
+  // next write.
+  off_t length = 0;
+  std::string head;
+  bool head_read = false;
   TextInput input;
   TextOutput output;
 };
