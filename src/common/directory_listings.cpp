@@ -32,10 +32,16 @@ std::vector<std::string>* only_listing_of(DirectoryListings& listings, const std
 
 }  // namespace
 
-const std::vector<std::string>* listing_of(DirectoryListings& listings, const std::string& prefix) {
+const std::vector<std::string>* listing_read(const DirectoryListings& listings,
+                                             const std::string& prefix) {
   if (!listings.kept) return nullptr;
   const auto found = listings.names.find(prefix);
-  if (found != listings.names.end()) return &found->second;
+  return found != listings.names.end() ? &found->second : nullptr;
+}
+
+const std::vector<std::string>* listing_of(DirectoryListings& listings, const std::string& prefix) {
+  if (!listings.kept) return nullptr;
+  if (const std::vector<std::string>* names = listing_read(listings, prefix)) return names;
   DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
   if (dir == nullptr) return nullptr;
   std::vector<std::string> names;
@@ -60,7 +66,8 @@ void note_removed(DirectoryListings& listings, const std::string& path) {
   if (listings.names.empty()) return;
   const Place place = place_of(path);
   std::vector<std::string>* names = only_listing_of(listings, place.prefix);
-  if (names != nullptr) names->erase(std::remove(names->begin(), names->end(), place.name), names->end());
+  if (names == nullptr) return;
+  names->erase(std::remove(names->begin(), names->end(), place.name), names->end());
 }
 
 void forget_listings(DirectoryListings& listings) { listings.names.clear(); }

@@ -1,8 +1,8 @@
 // The names in directories as one run finds them: each directory read once,
 // when a name is first not found there as written, and then kept up to date
 // with the entries that the file layer itself makes and removes, so that a
-// later lookup of a name in another letter case costs no reading of the
-// directory. A listing cannot see what another process changes: listings
+// later lookup in that directory, of a name in any letter case, costs no
+// look at the disk. A listing cannot see what another process changes: listings
 // are kept only while `kept` is set, which the program does for its one run
 // (a run holds the directory's lock), and they are forgotten before the run
 // starts the compiler.
@@ -24,6 +24,9 @@ struct DirectoryListings {
 // The kept listing of the directory, read now if it is not yet; nullptr when
 // listings are not kept or the directory cannot be read.
 const std::vector<std::string>* listing_of(DirectoryListings& listings, const std::string& prefix);
+// The kept listing of the directory if it has been read; nullptr otherwise.
+const std::vector<std::string>* listing_read(const DirectoryListings& listings,
+                                             const std::string& prefix);
 
 // The file layer made or removed the entry at path (a prefix and a name).
 // A listing under another prefix might name the same directory, so those

@@ -111,19 +111,29 @@ std::vector<std::string> directory_entries(const std::string& prefix) {
   return names;
 }
 
-// The least match in byte order: from the kept listing, else from one pass
-// over the directory (no list of its names is made, let alone sorted).
+// The entry as written, else the least match in byte order: from the kept
+// listing of the directory when there is one, else from the disk, in one
+// pass over the directory (no list of its names is made, let alone sorted).
 DirectoryEntry find_entry(const std::string& prefix, const std::string& component,
                           DirectoryListings* listings) {
-  struct stat st {};
-  if (::lstat((prefix + component).c_str(), &st) == 0) return {component, true};
   DirectoryEntry found{component, false};
   const auto consider = [&](std::string_view name) {
     if (name == "." || name == ".." || !same_letters(name, component)) return;
     if (!found.found || std::string_view(found.name) > name) found = {std::string(name), true};
   };
-  if (const std::vector<std::string>* names =
-          listings != nullptr ? listing_of(*listings, prefix) : nullptr) {
+  const bool listable = component != "." && component != "..";
+  const std::vector<std::string>* names =
+      listings != nullptr && listable ? listing_read(*listings, prefix) : nullptr;
+  if (names != nullptr) {
+    if (std::find(names->begin(), names->end(), component) != names->end()) {
+      return {component, true};
+    }
+    for (const std::string& name : *names) consider(name);
+    return found;
+  }
+  struct stat st {};
+  if (::lstat((prefix + component).c_str(), &st) == 0) return {component, true};
+  if (listings != nullptr && (names = listing_of(*listings, prefix)) != nullptr) {
     for (const std::string& name : *names) consider(name);
     return found;
   }

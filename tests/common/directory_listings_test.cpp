@@ -41,6 +41,7 @@ TEST_F(KeptListings, FindWhatTheFileLayerMakes) {
   close(files, open_record_file(files, "data.dat"));
   rename_file(files, "old.txt", "renamed.txt");
   EXPECT_EQ(found("MADE.TXT"), "made.txt");
+  EXPECT_EQ(found("made.txt"), "made.txt");
   EXPECT_EQ(found("MADE.REC"), "made.rec");
   EXPECT_EQ(found("OUT.TXT"), "out.txt");
   EXPECT_EQ(found("DATA.DAT"), "data.dat");
@@ -54,10 +55,12 @@ TEST_F(KeptListings, LoseWhatTheFileLayerRemoves) {
   EXPECT_EQ(found("GONE.TXT"), "gone.txt");
   delete_files(files, "gone.txt");
   EXPECT_EQ(found("GONE.TXT"), "(none)");
+  EXPECT_EQ(found("gone.txt"), "(none)");
   dir.write("new.txt", "x");
   forget_listings(files.listings);
   replace_file(files, "new.txt", "old.txt");
   EXPECT_EQ(found("NEW.TXT"), "(none)");
+  EXPECT_EQ(found("new.txt"), "(none)");
   EXPECT_EQ(found("OLD.TXT"), "old.txt");
 }
 
