@@ -30,8 +30,15 @@ constexpr int double_exact_precision = 770;
 
 // glibc prints the exact decimal expansion when asked for enough digits.
 // The radix character is skipped by kind, not by value, so the locale's
-// decimal point does not matter.
+// decimal point does not matter. The expansion of a whole number below 2^53
+// is its digits as an integer, which the counts and totals of a run all
+// are: those take no trip through the printing of 120 digits.
 Decimal exact_digits(double magnitude, int precision) {
+  constexpr double exact_integers = 9007199254740992.0;  // 2^53
+  if (magnitude < exact_integers && std::floor(magnitude) == magnitude) {
+    const std::string digits = std::to_string(static_cast<long long>(magnitude));
+    return {digits, static_cast<int>(digits.size()) - 1};
+  }
   char buffer[double_exact_precision + 32];
   std::snprintf(buffer, sizeof buffer, "%.*e", precision, magnitude);
   const std::string printed(buffer);
