@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -84,17 +85,21 @@ std::string end_reached(const OpenFile& file) {
 }
 
 // The first byte of [p, end) below 32, or end: every byte that ends a line
-// or the file, or is dropped, is one. Eight bytes at a time: a word has a
-// byte below 32 exactly when subtracting 32 from each byte borrows from a
-// byte whose high bit was clear.
+// or the file, or is dropped, is one. Eight bytes at a time: subtracting 32
+// from each byte of a word sets the high bit of each byte below 32 whose
+// own high bit is clear, and of no byte before the first of them (a borrow
+// only moves on to the bytes after it), so on a little-endian machine the
+// lowest bit set tells where that byte is.
 const char* next_control_byte(const char* p, const char* end) {
   constexpr std::uint64_t ones = 0x0101010101010101;
   constexpr std::uint64_t highs = 0x8080808080808080;
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if (((word - 32 * ones) & ~word & highs) != 0) break;
-    p += 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t below = (word - 32 * ones) & ~word & highs;
+      if (below != 0) return p + std::countr_zero(below) / 8;
+    }
   }
   while (p < end && static_cast<unsigned char>(*p) >= 32) ++p;
   return p;
@@ -225,11 +230,15 @@ TemplateCoding coding_of(FileTable& files, FileId f) {
 
 namespace {
 
+[[noreturn]] void fail_to_read_line(int e, const OpenFile& file) {
+  fail_with_errno(e, reading_line(file));
+}
+
 // Text input: no byte left, or the next is 26.
-bool input_at_end(OpenFile& file) {
+inline bool input_at_end(OpenFile& file) {
   int byte = 0;
   const int e = peek(file, byte);
-  if (e != 0) fail_with_errno(e, reading_line(file));
+  if (e != 0) fail_to_read_line(e, file);
   return byte == end_of_file;
 }
 
