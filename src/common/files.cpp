@@ -239,14 +239,33 @@ FileId open_binary(FileTable& files, const Text& name) {
   return add_open_file(files, open_read_write(files, name, FileKind::binary));
 }
 
-FileId open_binary_for_reading(FileTable& files, const Text& name) {
-  const Target target = target_of(files, name, opening);
-  if (!target.exists) fail_with_errno(ENOENT, opening(target.path));
+namespace {
+
+FileId open_binary_read_only(FileTable& files, const Target& target) {
   OpenFile file;
   file.kind = FileKind::binary;
   file.path = target.path;
   file.writable = false;
   file.fd = open_or_fail(target.path, O_RDONLY, opening(target.path));
+  return add_open_file(files, std::move(file));
+}
+
+}  // namespace
+
+FileId open_binary_for_reading(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name, opening);
+  if (!target.exists) fail_with_errno(ENOENT, opening(target.path));
+  return open_binary_read_only(files, target);
+}
+
+FileId open_binary_for_reading_or_create(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name, opening);
+  if (target.exists) return open_binary_read_only(files, target);
+  OpenFile file;
+  file.kind = FileKind::binary;
+  file.path = target.path;
+  file.fd = open_or_fail(target.path, O_RDWR | O_CREAT, opening(target.path));
+  note_created(files.listings, target.path);
   return add_open_file(files, std::move(file));
 }
 

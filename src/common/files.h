@@ -79,6 +79,9 @@ FileId open_binary(FileTable& files, const Text& name);
 // log and last user file): opened read-only and never created, 53 when it
 // is missing.
 FileId open_binary_for_reading(FileTable& files, const Text& name);
+// The same, except that a missing file is created empty, as binary access
+// creates one (the reset's log, before Maximus has written one).
+FileId open_binary_for_reading_or_create(FileTable& files, const Text& name);
 
 // Creating afresh, for the files made new on every run (the new bulletin,
 // the list files, the control file's probe): a leftover of the name, be it a

@@ -9,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/fixtures.h"
 #include "support/program_runner.h"
@@ -22,9 +23,9 @@ using testing::ProgramRun;
 using testing::ScratchDir;
 
 // A frozen clock when faketime is there, so that both runs fall on one day.
-ProgramResult run_in(const ScratchDir& dir) {
+ProgramResult run_in(const ScratchDir& dir, const std::vector<std::string>& arguments = {}) {
   const std::string moment = testing::have_faketime() ? "1994-03-14 18:12:30" : "";
-  return run_program_binary(ProgramRun{dir.path(), {}, {"LC_ALL=C"}, moment});
+  return run_program_binary(ProgramRun{dir.path(), arguments, {"LC_ALL=C"}, moment});
 }
 
 // The names of the directory's files that were closed after being opened
@@ -43,22 +44,40 @@ std::set<std::string> closed_after_writing(int watch) {
   }
 }
 
-TEST(FilesOnlyRead, AreNeverOpenedForWriting) {
+// The files that a run of the program with these arguments closed after
+// opening them for writing, in the test installation after one run of the
+// day.
+std::set<std::string> written_by_a_run(const std::vector<std::string>& arguments) {
   ScratchDir dir;
   testing::copy_fixture("board", dir);
   const ProgramResult first = run_in(dir);  // the bulletin of the day begins
-  ASSERT_EQ(first.status, 0) << first.transcript;
+  EXPECT_EQ(first.status, 0) << first.transcript;
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watch < 0) GTEST_SKIP() << "no inotify here";
-  ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CLOSE_WRITE), 0);
-
-  const ProgramResult second = run_in(dir);
-  ASSERT_EQ(second.status, 0) << second.transcript;
-  const std::set<std::string> written = closed_after_writing(watch);
+  if (watch < 0) return {"(no inotify here)"};
+  EXPECT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CLOSE_WRITE), 0);
+  const ProgramResult run = run_in(dir, arguments);
+  EXPECT_EQ(run.status, 0) << run.transcript;
+  std::set<std::string> written = closed_after_writing(watch);
   ::close(watch);
+  return written;
+}
+
+TEST(FilesOnlyRead, AreNeverOpenedForWriting) {
+  const std::set<std::string> written = written_by_a_run({});
+  if (written.count("(no inotify here)") != 0) GTEST_SKIP() << "no inotify here";
   EXPECT_EQ(written.count("callers2.mec"), 1u) << "the watch saw the new bulletin written";
   for (const char* name :
        {"kestrin.cfg", "day.scr", "day.for", "max.log", "lastus01.bbs", "callers.mec"}) {
+    EXPECT_EQ(written.count(name), 0u) << name << " was opened for writing";
+  }
+}
+
+// A reset proves the log's place by opening it, for reading.
+TEST(FilesOnlyRead, TheResetOpensTheLogForReadingOnly) {
+  const std::set<std::string> written = written_by_a_run({"-RESET"});
+  if (written.count("(no inotify here)") != 0) GTEST_SKIP() << "no inotify here";
+  EXPECT_EQ(written.count("kestrin.dat"), 1u) << "the watch saw the data file written";
+  for (const char* name : {"kestrin.cfg", "max.log"}) {
     EXPECT_EQ(written.count(name), 0u) << name << " was opened for writing";
   }
 }
