@@ -5,7 +5,6 @@
 #include "bulletin/template_expansion.h"
 #include "common/file_names.h"
 #include "common/number.h"
-#include "common/record_access.h"
 #include "common/text_input.h"
 #include "common/text_output.h"
 #include "core/messages.h"
@@ -37,30 +36,9 @@ ScreenHead read_screen_head(FileTable& files, FileId screen) {
 }
 
 void skip_lines(FileTable& files, FileId file, double count) {
-  for (double n = 1; n <= count; ++n) read_line(files, file);
+  for (double n = 1; n <= count; ++n) skip_line(files, file);
 }
 
-void copy_lines(FileTable& files, FileId from, FileId to, double count) {
-  for (double n = 1; n <= count; ++n) write_line(files, to, read_line(files, from));
-}
-
-double count_lines(FileTable& files, FileId file) {
-  double lines = 0;
-  while (!at_end(files, file)) {
-    read_line(files, file);
-    ++lines;
-  }
-  return lines;
-}
-
-// The length is a matter of binary access; the file exists, so opening it
-// creates nothing.
-bool is_empty_file(FileTable& files, const Text& name) {
-  const FileId file = open_binary(files, name);
-  const bool empty = file_length(files, file) == 0;
-  close(files, file);
-  return empty;
-}
 
 Text count_text(float count) { return trim_both(number_text(count)); }
 
@@ -105,7 +83,7 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
                               const ScreenHead& head, float insert_position,
                               std::vector<Text>& kept) {
   FileTable& files = context.files;
-  FileId old = open_text_input(files, context.output_file_name);
+  const FileId old = open_text_input(files, context.output_file_name);
   arm(context, Trap::output);
   const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
   arm(context, Trap::old_bulletin);
@@ -116,9 +94,10 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
   entry.call.bulletin_entries = trim_both(
       number_text(to_single(floor_of(static_cast<double>(old_entry_lines) / head.entry + 1))));
 
-  close(files, old);
-  old = open_text_input(files, context.output_file_name);
-  if (is_empty_file(files, context.output_file_name)) return false;
+  // Read again from its start, for the copy; the file stays open for reading
+  // only, and its length comes from the open file.
+  rewind_text_input(files, old);
+  if (text_input_length(files, old) == 0) return false;
 
   expand_template_lines(context, entry, screen, bulletin, head.header);
   skip_lines(files, old, head.header);

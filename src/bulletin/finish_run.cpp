@@ -101,6 +101,8 @@ int compile_bulletin(RunContext& context, const Settings& settings) {
   show_file(console, context.output_file_name);
   locate(console, context.panel_bottom_row, 1);
   const FileStamp before = stamp_of(context.compiled_file_name);
+  // The compiler changes the directory behind the file layer's back.
+  forget_listings(context.files.listings);
   const CommandEnd end =
       run_command_line(console, context.comspec, command, context.compiler_time_limit);
   const int compiler_end_row = console.row;

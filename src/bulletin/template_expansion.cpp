@@ -1,5 +1,7 @@
 #include "bulletin/template_expansion.h"
 
+#include <optional>
+
 #include "bulletin/template_line.h"
 #include "bulletin/token_values.h"
 #include "common/error.h"
@@ -54,13 +56,15 @@ ExpandedLine expanded_at(RunContext& context, FileId screen, const Text& line,
 
 void expand_template_lines(RunContext& context, const EntryValues& entry, FileId screen,
                            FileId bulletin, double count, std::vector<Text>* kept) {
+  // The values are the same for every line: made once, for the first.
+  std::optional<TemplateValues> values;
   // A count that is not whole expands the whole numbers from 1 up to it.
   for (double n = 1; n <= count; ++n) {
     if (entry.call.bulletin_entries.empty()) entry.call.bulletin_entries = "1";
     arm(context, Trap::screen_lines);
     const Text line = read_line(context.files, screen);
-    const ExpandedLine expanded =
-        expanded_at(context, screen, line, token_values(entry.call, entry.totals, entry.settings));
+    if (!values) values = token_values(entry.call, entry.totals, entry.settings);
+    const ExpandedLine expanded = expanded_at(context, screen, line, *values);
     if (expanded.unclosed != UnclosedCommand::none) {
       stop_with_message(context, message_of(expanded.unclosed), context.screen_file_name,
                         screen_line(context, screen) + ": the " + pair_of(expanded.unclosed) +

@@ -159,11 +159,12 @@ Command command_at(const Text& line, long at, const Text& open, const Text& clos
 }
 
 // The position of the first occurrence of the token name whose field lies
-// outside the text inserted for caller values; 0 when there is none.
-long find_field(const Text& line, const Text& name, const Spans& caller_text) {
-  const Text upper = upper_case(line);
+// outside the text inserted for caller values; 0 when there is none. The
+// line is searched in upper case.
+long find_field(const Text& line, const Text& capitals, const Text& name,
+                const Spans& caller_text) {
   for (size_t from = 0;;) {
-    const size_t found = upper.find(name, from);
+    const size_t found = capitals.find(name, from);
     if (found == Text::npos) return 0;
     const long p = static_cast<long>(found) + 1;
     const long last = std::min(p + field_length - 1, length_of(line));
@@ -222,10 +223,11 @@ bool is_caller_value(Token token) {
 
 ExpandedLine expand_template_line(const Text& template_line, const TemplateValues& values) {
   Text line = template_line;
+  Text capitals = upper_case(line);  // made again only when the line changes
   Spans caller_text;
   for (int i = 0; i < token_count; ++i) {
     const Token token = static_cast<Token>(i);
-    const long p = find_field(line, token_name(token), caller_text);
+    const long p = find_field(line, capitals, token_name(token), caller_text);
     if (p == 0) continue;
     if (length_of(line) - p + 1 < field_length) {
       fail(err::illegal_function_call,
@@ -258,6 +260,7 @@ ExpandedLine expand_template_line(const Text& template_line, const TemplateValue
 
     const long replaced_last = p + field_length - 1 + commands;
     line = join(join(left_part(line, p - 1), insertion.text), middle_part(line, replaced_last + 1));
+    capitals = upper_case(line);
     const long shift = length_of(insertion.text) - (replaced_last - p + 1);
     for (Span& span : caller_text) {
       if (span.first > replaced_last) {

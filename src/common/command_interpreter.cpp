@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "common/error.h"
 #include "common/terminal_guard.h"
@@ -62,12 +61,15 @@ struct SpawnSetup {
 };
 
 // posix_spawn reports a failed exec of the interpreter as its own error.
-pid_t start_interpreter(const Text& interpreter, const Text& command, int output_fd) {
+pid_t start_interpreter(const Text& interpreter, const Text& command, int output_fd,
+                        const sigset_t& mask) {
   SpawnSetup spawn;
   if (posix_spawn_file_actions_adddup2(&spawn.actions, output_fd, STDOUT_FILENO) != 0 ||
       posix_spawn_file_actions_adddup2(&spawn.actions, output_fd, STDERR_FILENO) != 0 ||
-      posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETPGROUP) != 0 ||
-      posix_spawnattr_setpgroup(&spawn.attributes, 0) != 0) {
+      posix_spawnattr_setflags(&spawn.attributes,
+                               POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK) != 0 ||
+      posix_spawnattr_setpgroup(&spawn.attributes, 0) != 0 ||
+      posix_spawnattr_setsigmask(&spawn.attributes, &mask) != 0) {
     fail_to_start(ENOMEM, interpreter);
   }
   Text name = interpreter;
@@ -103,14 +105,33 @@ bool show_output_until_closed(Console& console, int fd, Clock::time_point deadli
   }
 }
 
+// SIGCHLD held back while the interpreter runs, so that the wait for its end
+// wakes at that end (its output closes a little before it) and still keeps
+// the deadline. The interpreter starts with the signal mask we had.
+struct ChildEndSignal {
+  sigset_t child_end;
+  sigset_t previous;
+  ChildEndSignal() {
+    sigemptyset(&child_end);
+    sigaddset(&child_end, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child_end, &previous);
+  }
+  ~ChildEndSignal() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+};
+
 // The interpreter's status, or nothing when the deadline came first.
-bool wait_until(pid_t child, Clock::time_point deadline, int& status) {
+bool wait_until(pid_t child, Clock::time_point deadline, const sigset_t& child_end,
+                int& status) {
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) return true;
     if (done < 0 && errno != EINTR) return true;  // nothing left to wait for
     if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+    const long long wait_ns = std::clamp<long long>(left.count(), 0, 1'000'000'000);
+    const struct timespec limit = {static_cast<time_t>(wait_ns / 1'000'000'000),
+                                   static_cast<long>(wait_ns % 1'000'000'000)};
+    sigtimedwait(&child_end, nullptr, &limit);
   }
 }
 
@@ -157,7 +178,8 @@ CommandEnd run_command_line(Console& console, const Text& comspec, const Text& c
   output.write_end = ends[1];
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(time_limit));
-  const pid_t child = start_interpreter(interpreter, command, output.write_end);
+  const ChildEndSignal child_end;
+  const pid_t child = start_interpreter(interpreter, command, output.write_end, child_end.previous);
   guard_child_group(child);
   // Our copy closed, the pipe ends when the child and whatever it started
   // have closed theirs.
@@ -165,7 +187,7 @@ CommandEnd run_command_line(Console& console, const Text& comspec, const Text& c
   output.write_end = -1;
   int status = 0;
   const bool ended = show_output_until_closed(console, output.read_end, deadline) &&
-                     wait_until(child, deadline, status);
+                     wait_until(child, deadline, child_end.child_end, status);
   if (!ended) end_group(child, status);
   release_child_group();
   if (!ended) return {CommandEnd::How::timed_out, 0};

@@ -83,7 +83,7 @@ void put_cell(Console& c, unsigned char b, std::string& out) {
   if (c.pending_wrap) next_row(c, out);
   c.cells[c.row - 1][c.column - 1] =
       Cell{b, static_cast<unsigned char>(c.fg), static_cast<unsigned char>(c.bg)};
-  out += shown(c, b);
+  if (c.live_fd >= 0) out += shown(c, b);  // what no terminal is to show is not made
   if (c.column == screen_columns) {
     c.pending_wrap = true;
   } else {
@@ -225,7 +225,7 @@ void put_text(Console& c, const Text& t) {
   if (t.empty()) return;
   // Each text carries its colour, so a terminal that something else put out
   // of step is right again with the next text.
-  std::string out = colour_of(c);
+  std::string out = c.live_fd >= 0 ? colour_of(c) : std::string();
   for (char ch : t) put_cell(c, static_cast<unsigned char>(ch), out);
   mirror(c, out);
 }
@@ -238,7 +238,7 @@ void put_line_break(Console& c) {
 
 void put_child_output(Console& c, std::string_view bytes) {
   if (bytes.empty()) return;
-  std::string out = colour_of(c);
+  std::string out = c.live_fd >= 0 ? colour_of(c) : std::string();
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     if (b == '\n') {

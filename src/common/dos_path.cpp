@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "common/directory_listings.h"
 #include "common/error.h"
 
 namespace kestrin {
@@ -58,7 +59,7 @@ bool is_directory(const std::string& path, int& error) {
 
 }  // namespace
 
-bool same_letters(const std::string& a, const std::string& b) {
+bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (lower_letter(a[i]) != lower_letter(b[i])) return false;
@@ -99,59 +100,95 @@ DosName split_dos_name(const Text& name) {
 
 namespace {
 
-// The files a dry run made in the directory, which the disk does not hold.
-void add_shadowed_entries(std::vector<std::string>& names, const std::string& prefix,
-                          const Shadows& shadows) {
+// Gives `visit` each name in the directory as the run sees it, "." and ".."
+// left out, in no order: the disk's, less those a dry run removed, then
+// those a dry run made that the disk does not hold. false when the
+// directory cannot be read.
+template <class Visit>
+bool visit_entries(const std::string& prefix, const Shadows* shadows, const Visit& visit) {
+  DIR* dir = ::opendir(directory_of(prefix).c_str());
+  if (dir != nullptr) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool exists = true;
+      if (shadowed(shadows, prefix + std::string(name), exists) && !exists) continue;
+      visit(name);
+    }
+    ::closedir(dir);
+  }
+  if (shadows == nullptr || shadows->files.empty()) return dir != nullptr;
   const std::string directory = absolute_path(directory_of(prefix));
   const std::string parent = directory == "/" ? "/" : directory + "/";
-  for (const auto& [path, bytes] : shadows.files) {
+  for (const auto& [path, bytes] : shadows->files) {
     if (bytes == nullptr || path.compare(0, parent.size(), parent) != 0) continue;
     const std::string name = path.substr(parent.size());
-    if (!name.empty() && name.find('/') == std::string::npos) names.push_back(name);
+    if (name.empty() || name.find('/') != std::string::npos) continue;
+    struct stat st {};
+    // One the disk holds was met in the directory already.
+    if (dir != nullptr && ::lstat((prefix + name).c_str(), &st) == 0) continue;
+    visit(std::string_view(name));
   }
+  return dir != nullptr;
+}
+
+// The entry as written is there, as the run has left it.
+bool exists_as_written(const std::string& path, const Shadows* shadows) {
+  bool exists = false;
+  if (shadowed(shadows, path, exists)) return exists;
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
 
 std::vector<std::string> directory_entries(const std::string& prefix, const Shadows* shadows) {
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(directory_of(prefix).c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string entry_name = entry->d_name;
-      bool exists = true;
-      if (entry_name == "." || entry_name == "..") continue;
-      if (shadowed(shadows, prefix + entry_name, exists) && !exists) continue;
-      names.push_back(entry_name);
-    }
-    ::closedir(dir);
-  }
-  if (shadows != nullptr) add_shadowed_entries(names, prefix, *shadows);
+  visit_entries(prefix, shadows, [&](std::string_view name) { names.emplace_back(name); });
   std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
 }
 
+// The entry as written, else the least match in byte order: from the kept
+// listing of the directory when there is one, else from the disk, in one
+// pass over the directory (no list of its names is made, let alone sorted).
 DirectoryEntry find_entry(const std::string& prefix, const std::string& component,
-                          const Shadows* shadows) {
-  bool exists = false;
-  if (shadowed(shadows, prefix + component, exists)) {
-    if (exists) return {component, true};
-  } else {
-    struct stat st {};
-    if (::lstat((prefix + component).c_str(), &st) == 0) return {component, true};
+                          DirectoryListings* listings, const Shadows* shadows) {
+  DirectoryEntry found{component, false};
+  const auto consider = [&](std::string_view name) {
+    if (name == "." || name == ".." || !same_letters(name, component)) return;
+    if (!found.found || std::string_view(found.name) > name) found = {std::string(name), true};
+  };
+  const bool listable = component != "." && component != "..";
+  const std::vector<std::string>* names =
+      listings != nullptr && listable ? listing_read(*listings, prefix) : nullptr;
+  if (names != nullptr) {
+    if (std::find(names->begin(), names->end(), component) != names->end()) {
+      return {component, true};
+    }
+    for (const std::string& name : *names) consider(name);
+    return found;
   }
-  for (const std::string& entry : directory_entries(prefix, shadows)) {
-    if (same_letters(entry, component)) return {entry, true};
+  if (exists_as_written(prefix + component, shadows)) return {component, true};
+  if (listings != nullptr && listings->kept) {
+    std::vector<std::string> read;
+    if (visit_entries(prefix, shadows, [&](std::string_view name) { read.emplace_back(name); })) {
+      names = keep_listing(*listings, prefix, std::move(read));
+      for (const std::string& name : *names) consider(name);
+      return found;
+    }
   }
-  return {component, false};
+  visit_entries(prefix, shadows, consider);
+  return found;
 }
 
-ResolvedDirectory resolve_directories(const DosName& name, const Shadows* shadows) {
+ResolvedDirectory resolve_directories(const DosName& name, DirectoryListings* listings,
+                                      const Shadows* shadows) {
   ResolvedDirectory result;
   if (name.absolute) result.prefix.push_back('/');
   for (auto component = name.directories.begin(); component != name.directories.end();
        ++component) {
-    const DirectoryEntry entry = find_entry(result.prefix, *component, shadows);
+    const DirectoryEntry entry = find_entry(result.prefix, *component, listings, shadows);
     const std::string path = result.prefix + entry.name;
     int error = 0;
     const bool directory = is_directory(path, error);

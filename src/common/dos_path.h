@@ -2,16 +2,21 @@
 // splitting a name into its directories and last component, and finding
 // each component case-insensitively (an exact entry first, else the first
 // entry in byte order whose letters match). file_names.cpp builds single
-// names from these; the deletion of files matches wildcards with them.
+// names from these; the deletion of files matches wildcards with them. A
+// lookup given listings (directory_listings.h) searches a kept listing
+// instead of reading the directory.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/file_shadows.h"
 #include "common/text.h"
 
 namespace kestrin {
+
+struct DirectoryListings;
 
 struct DosName {
   bool absolute = false;
@@ -39,7 +44,8 @@ struct ResolvedDirectory {
 // one is missing, the prefix goes on with the rest as written, so that a
 // cause can name the whole path. Shadows, when given, are seen over the
 // disk in every lookup and listing below.
-ResolvedDirectory resolve_directories(const DosName& name, const Shadows* shadows = nullptr);
+ResolvedDirectory resolve_directories(const DosName& name, DirectoryListings* listings = nullptr,
+                                      const Shadows* shadows = nullptr);
 
 struct DirectoryEntry {
   std::string name;  // the entry found, or the component as written
@@ -47,12 +53,13 @@ struct DirectoryEntry {
 };
 
 DirectoryEntry find_entry(const std::string& prefix, const std::string& component,
+                          DirectoryListings* listings = nullptr,
                           const Shadows* shadows = nullptr);
 
 // The names in the directory, "." and ".." left out, in byte order.
 std::vector<std::string> directory_entries(const std::string& prefix,
                                            const Shadows* shadows = nullptr);
 
-bool same_letters(const std::string& a, const std::string& b);
+bool same_letters(std::string_view a, std::string_view b);
 
 }  // namespace kestrin

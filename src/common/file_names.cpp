@@ -9,7 +9,8 @@
 
 namespace kestrin {
 
-ResolvedName resolve_name(const Text& dos_name, const Shadows* shadows) {
+ResolvedName resolve_name(const Text& dos_name, DirectoryListings* listings,
+                          const Shadows* shadows) {
   const DosName name = split_dos_name(dos_name);
   if (name.error != 0) return {dos_name, false, name.error, name.problem};
   bool wildcard = has_wildcard(name.last);
@@ -18,11 +19,11 @@ ResolvedName resolve_name(const Text& dos_name, const Shadows* shadows) {
   if (wildcard) {
     return {dos_name, false, err::bad_file_name, "\"*\" and \"?\" cannot name one file"};
   }
-  const ResolvedDirectory directory = resolve_directories(name, shadows);
+  const ResolvedDirectory directory = resolve_directories(name, listings, shadows);
   if (directory.error != 0) {
     return {directory.prefix + name.last, false, directory.error, directory.problem};
   }
-  const DirectoryEntry entry = find_entry(directory.prefix, name.last, shadows);
+  const DirectoryEntry entry = find_entry(directory.prefix, name.last, listings, shadows);
   return {directory.prefix + entry.name, entry.found, 0, {}};
 }
 

@@ -12,6 +12,8 @@
 
 namespace kestrin {
 
+struct DirectoryListings;
+
 struct ResolvedName {
   // The POSIX path to use. When the name does not resolve: as far as it
   // did, the rest as written (the name as written when it is malformed).
@@ -21,8 +23,11 @@ struct ResolvedName {
   std::string problem;  // when it does not resolve: why, in the sysop's words
 };
 
-// With shadows, the files a dry run made or removed count as it left them.
-ResolvedName resolve_name(const Text& dos_name, const Shadows* shadows = nullptr);
+// With listings, a component not found as written is looked for in the
+// kept listing of its directory (see directory_listings.h). With shadows,
+// the files a dry run made or removed count as it left them.
+ResolvedName resolve_name(const Text& dos_name, DirectoryListings* listings = nullptr,
+                          const Shadows* shadows = nullptr);
 
 // The path by which a cause names a file: as found on disk, or as far as it
 // resolves and the rest as written.

@@ -49,10 +49,11 @@ std::vector<std::string> matching_files(const std::string& prefix, const std::st
   return paths;
 }
 
-std::vector<std::string> files_to_delete(const DosName& name, const std::string& prefix,
-                                         const Shadows* shadows) {
+std::vector<std::string> files_to_delete(FileTable& files, const DosName& name,
+                                         const std::string& prefix) {
+  const Shadows* shadows = shadows_of(files);
   if (has_wildcard(name.last)) return matching_files(prefix, name.last, shadows);
-  const DirectoryEntry entry = find_entry(prefix, name.last, shadows);
+  const DirectoryEntry entry = find_entry(prefix, name.last, &files.listings, shadows);
   if (!entry.found) return {};
   return {prefix + entry.name};
 }
@@ -64,8 +65,7 @@ struct RenameNames {
 
 // Resolves both names of a rename and makes the checks both kinds share.
 RenameNames rename_names(FileTable& files, const Text& old_name, const Text& new_name) {
-  RenameNames names{resolve_name(old_name, shadows_of(files)),
-                    resolve_name(new_name, shadows_of(files)), {}};
+  RenameNames names{resolve_in(files, old_name), resolve_in(files, new_name), {}};
   names.what = "rename " + names.from.path + " to " + names.to.path;
   ask_fault(files, FileOp::rename, names.from.error != 0 ? old_name : names.from.path,
             [&] { return names.what; });
@@ -104,11 +104,11 @@ void rename_in_memory(FileTable& files, const RenameNames& names) {
 void rename_or_fail(FileTable& files, const RenameNames& names) {
   if (in_memory(files)) {
     rename_in_memory(files, names);
-    return;
-  }
-  if (std::rename(names.from.path.c_str(), names.to.path.c_str()) != 0) {
+  } else if (std::rename(names.from.path.c_str(), names.to.path.c_str()) != 0) {
     fail_with_errno(errno, names.what);
   }
+  note_removed(files.listings, names.from.path);
+  note_created(files.listings, names.to.path);
 }
 
 // The file takes the old one's place as the sysop set that up: a bulletin
@@ -176,17 +176,27 @@ int write_all_at(int fd, const std::string& bytes, std::size_t lands) {
   return 0;
 }
 
+// A new file that is not to stay, removed as far as the system lets it.
+void discard(FileTable& files, const std::string& path) {
+  if (::unlink(path.c_str()) == 0) note_removed(files.listings, path);
+}
+
 // The new file beside the old one, written and synced; removed again when
 // any of it fails.
 void write_new_file(FileTable& files, const std::string& path, const std::string& bytes) {
   const std::string what = "write " + path;
   ask_fault(files, FileOp::open, path, [&] { return "create " + path; });
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail_with_errno(errno, "remove " + path);
+  if (::unlink(path.c_str()) == 0) {
+    note_removed(files.listings, path);
+  } else if (errno != ENOENT) {
+    fail_with_errno(errno, "remove " + path);
+  }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) fail_with_errno(errno, "create " + path);
+  note_created(files.listings, path);
   const auto give_up = [&](const RunError& error) {
     ::close(fd);
-    ::unlink(path.c_str());
+    discard(files, path);
     throw error;
   };
   try {
@@ -206,7 +216,7 @@ void write_new_file(FileTable& files, const std::string& path, const std::string
   }
   if (::close(fd) != 0 && errno != EINTR) {
     const int e = errno;
-    ::unlink(path.c_str());
+    discard(files, path);
     fail_with_errno(e, "close " + path);
   }
 }
@@ -225,12 +235,12 @@ void delete_files(FileTable& files, const Text& name) {
     }
   }
   const Shadows* shadows = shadows_of(files);
-  const ResolvedDirectory directory = resolve_directories(parts, shadows);
+  const ResolvedDirectory directory = resolve_directories(parts, &files.listings, shadows);
   const std::string pattern = directory.prefix + parts.last;
   const std::string what = "delete " + pattern;
   ask_fault(files, FileOp::remove, directory.error != 0 ? name : pattern, [&] { return what; });
   if (directory.error != 0) fail_because(err::file_not_found, what, directory.problem);
-  const std::vector<std::string> paths = files_to_delete(parts, directory.prefix, shadows);
+  const std::vector<std::string> paths = files_to_delete(files, parts, directory.prefix);
   if (paths.empty()) {
     if (has_wildcard(parts.last)) fail_because(err::file_not_found, what, "no file matches");
     fail_with_errno(ENOENT, what);
@@ -247,6 +257,7 @@ void delete_files(FileTable& files, const Text& name) {
     } else if (::unlink(path.c_str()) != 0) {
       fail_with_errno(errno, "delete " + path);
     }
+    note_removed(files.listings, path);
   }
 }
 
@@ -263,8 +274,8 @@ void replace_file(FileTable& files, const Text& old_name, const Text& new_name) 
 }
 
 void prepare_replacement(FileTable& files, const Text& old_name, const Text& new_name) {
-  const ResolvedName from = resolve_name(old_name, shadows_of(files));
-  const ResolvedName to = resolve_name(new_name, shadows_of(files));
+  const ResolvedName from = resolve_in(files, old_name);
+  const ResolvedName to = resolve_in(files, new_name);
   if (from.error != 0 || !from.exists) return;  // the rename reports it
   if (!in_memory(files) && to.error == 0 && to.exists) take_over_mode(to.path, from.path);
   sync_file(files, from.path);
@@ -277,11 +288,11 @@ void complete_replacement(FileTable& files, const Text& old_name, const Text& ne
 }
 
 bool file_exists(FileTable& files, const Text& name) {
-  return resolve_name(name, shadows_of(files)).exists;
+  return resolve_in(files, name).exists;
 }
 
 bool is_regular_file(FileTable& files, const Text& name) {
-  const ResolvedName resolved = resolve_name(name, shadows_of(files));
+  const ResolvedName resolved = resolve_in(files, name);
   if (!resolved.exists) return false;
   bool exists = false;
   if (shadowed(shadows_of(files), resolved.path, exists)) return exists;
@@ -305,7 +316,7 @@ std::string read_whole_file(FileTable& files, const Text& name) {
 }
 
 void write_whole_file(FileTable& files, const Text& name, const std::string& bytes) {
-  const ResolvedName resolved = resolve_name(name, shadows_of(files));
+  const ResolvedName resolved = resolve_in(files, name);
   if (resolved.error != 0) {
     fail_because(resolved.error, "write " + resolved.path, resolved.problem);
   }
@@ -317,6 +328,7 @@ void write_whole_file(FileTable& files, const Text& name, const std::string& byt
     ask_fault(files, FileOp::write, target, [&] { return "write " + target; });
     check_directory_writable(target, "create " + target + ".new");
     files.impl->shadows.files[absolute_path(target)] = std::make_shared<std::string>(bytes);
+    note_created(files.listings, target);
     return;
   }
   const std::string fresh = target + ".new";
@@ -327,28 +339,30 @@ void write_whole_file(FileTable& files, const Text& name, const std::string& byt
     ask_fault(files, FileOp::rename, fresh, [&] { return what; });
     if (std::rename(fresh.c_str(), target.c_str()) != 0) fail_with_errno(errno, what);
   } catch (const RunError&) {
-    ::unlink(fresh.c_str());
+    discard(files, fresh);
     throw;
   }
+  note_removed(files.listings, fresh);
+  note_created(files.listings, target);
   sync_directory(files, target);
 }
 
 void sync_directory_of(FileTable& files, const Text& name) {
-  sync_directory(files, resolve_name(name, shadows_of(files)).path);
+  sync_directory(files, resolve_in(files, name).path);
 }
 
 bool in_same_directory(FileTable& files, const Text& a, const Text& b) {
   struct stat first {}, second {};
-  const std::string da = directory_of(resolve_name(a, shadows_of(files)).path);
-  const std::string db = directory_of(resolve_name(b, shadows_of(files)).path);
+  const std::string da = directory_of(resolve_in(files, a).path);
+  const std::string db = directory_of(resolve_in(files, b).path);
   if (::stat(da.c_str(), &first) != 0 || ::stat(db.c_str(), &second) != 0) return da == db;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool missing_or_older(FileTable& files, const Text& name, const Text& than) {
   const Shadows* shadows = shadows_of(files);
-  const ResolvedName made = resolve_name(name, shadows);
-  const ResolvedName source = resolve_name(than, shadows);
+  const ResolvedName made = resolve_in(files, name);
+  const ResolvedName source = resolve_in(files, than);
   if (!source.exists) return false;
   bool exists = false;
   if (shadowed(shadows, source.path, exists)) return true;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,7 +34,7 @@ bool in_memory(const FileTable& files) { return files.impl->in_memory; }
 // POSIX path, or with the DOS name when it does not resolve.
 template <class What>
 Target target_of(FileTable& files, const Text& name, const What& what) {
-  const ResolvedName resolved = resolve_name(name, shadows_of(files));
+  const ResolvedName resolved = resolve_in(files, name);
   const std::string& path = resolved.error != 0 ? name : resolved.path;
   ask_fault(files, FileOp::open, path, [&] { return what(resolved.path); });
   if (resolved.error != 0) fail_because(resolved.error, what(resolved.path), resolved.problem);
@@ -69,7 +70,15 @@ bool may_use(FileKind kind, mode_t mode) {
        "open " + path + ": is " + special_kind(mode) + ", not a regular file");
 }
 
-FileId add_entry(FileTable& files, OpenFile file) {
+// The length as the opening found it; a small text input gets a window of
+// its size (and a byte more, which finds its end), not one of 64 KiB to
+// allocate and clear.
+FileId add_entry(FileTable& files, OpenFile file, off_t length) {
+  file.length = length;
+  if (file.kind == FileKind::text_input) {
+    const auto whole = static_cast<std::size_t>(std::max<off_t>(length, 0)) + 1;
+    file.input.buffer.resize(std::min(text_buffer_size, whole));
+  }
   std::map<FileId, OpenFile>& open = files.impl->open;
   FileId id = 1;
   while (open.count(id) != 0) ++id;
@@ -79,7 +88,10 @@ FileId add_entry(FileTable& files, OpenFile file) {
 
 FileId add_open_file(FileTable& files, OpenFile file) {
   if (in_memory(files)) file.key = absolute_path(file.path);
-  if (file.fd < 0) return add_entry(files, std::move(file));
+  if (file.fd < 0) {
+    const auto length = static_cast<off_t>(file.memory->size());
+    return add_entry(files, std::move(file), length);
+  }
   struct stat st {};
   if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -91,10 +103,11 @@ FileId add_open_file(FileTable& files, OpenFile file) {
     fail_not_a_file(file.path, st.st_mode);
   }
   // Opened without waiting; from here on it is read and written as usual.
-  ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+  // Reads and writes of a regular file do not heed the flag.
+  if (!S_ISREG(st.st_mode)) ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   file.device = st.st_dev;
   file.inode = st.st_ino;
-  return add_entry(files, std::move(file));
+  return add_entry(files, std::move(file), st.st_size);
 }
 
 // Every opening is made without waiting, so that a FIFO never blocks it: a
@@ -127,10 +140,12 @@ OpenFile memory_file(FileKind kind, const std::string& path, FileBytes bytes) {
   return file;
 }
 
-// A dry run's file made anew in memory, in the place of whatever the name held.
+// A dry run's file made anew in memory, in the place of whatever the name
+// held; the listings see it made, as they see a file made on disk.
 OpenFile new_memory_file(FileTable& files, FileKind kind, const std::string& path) {
   auto bytes = std::make_shared<std::string>();
   files.impl->shadows.files[absolute_path(path)] = bytes;
+  note_created(files.listings, path);
   return memory_file(kind, path, bytes);
 }
 
@@ -198,18 +213,23 @@ OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
     file.writable = false;
   }
   if (file.fd < 0) fail_to_open(target.path, errno, opening(target.path));
+  if (!target.exists) note_created(files.listings, target.path);
   return file;
 }
 
 // A leftover of the name is removed, never written through, and the file is
 // created anew: O_EXCL and O_NOFOLLOW refuse whatever may have taken the
 // name in the meantime.
-int create_afresh(const Target& target, int flags) {
-  if (target.exists && ::unlink(target.path.c_str()) != 0 && errno != ENOENT) {
-    fail_with_errno(errno, "remove " + target.path);
+int create_afresh(FileTable& files, const Target& target, int flags) {
+  if (target.exists) {
+    if (::unlink(target.path.c_str()) != 0 && errno != ENOENT) {
+      fail_with_errno(errno, "remove " + target.path);
+    }
+    note_removed(files.listings, target.path);
   }
   const int fd = open_at_once(target.path, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) fail_with_errno(errno, "create " + target.path);
+  note_created(files.listings, target.path);
   return fd;
 }
 
@@ -245,15 +265,12 @@ FileId open_text_input(FileTable& files, const Text& name) {
   const Target target = target_of(files, name, opening);
   if (target.removed) fail_with_errno(ENOENT, opening(target.path));
   if (target.shadow != nullptr) {
-    OpenFile file = memory_file(FileKind::text_input, target.path, target.shadow);
-    file.input.buffer.resize(text_buffer_size);
-    return add_open_file(files, std::move(file));
+    return add_open_file(files, memory_file(FileKind::text_input, target.path, target.shadow));
   }
   OpenFile file;
   file.kind = FileKind::text_input;
   file.path = target.path;
   file.fd = open_or_fail(target.path, O_RDONLY, opening(target.path));
-  file.input.buffer.resize(text_buffer_size);
   return add_open_file(files, std::move(file));
 }
 
@@ -272,6 +289,7 @@ FileId open_text_output(FileTable& files, const Text& name) {
   file.path = target.path;
   file.fd = open_or_fail(target.path, O_WRONLY | O_CREAT | O_TRUNC,
                          opening_for_writing(target.path));
+  if (!target.exists) note_created(files.listings, target.path);
   return add_open_file(files, std::move(file));
 }
 
@@ -290,7 +308,7 @@ FileId create_text_output(FileTable& files, const Text& name) {
   OpenFile file;
   file.kind = FileKind::text_output;
   file.path = target.path;
-  file.fd = create_afresh(target, O_WRONLY);
+  file.fd = create_afresh(files, target, O_WRONLY);
   return add_open_file(files, std::move(file));
 }
 
@@ -313,7 +331,7 @@ FileId create_record_file(FileTable& files, const Text& name, long record_length
   file.kind = FileKind::record;
   file.path = target.path;
   file.record_length = record_length;
-  file.fd = create_afresh(target, O_RDWR);
+  file.fd = create_afresh(files, target, O_RDWR);
   return add_open_file(files, std::move(file));
 }
 
@@ -331,9 +349,9 @@ FileId open_binary(FileTable& files, const Text& name) {
   return add_open_file(files, open_read_write(files, name, FileKind::binary));
 }
 
-FileId open_binary_for_reading(FileTable& files, const Text& name) {
-  const Target target = target_of(files, name, opening);
-  if (!target.exists) fail_with_errno(ENOENT, opening(target.path));
+namespace {
+
+FileId open_binary_read_only(FileTable& files, const Target& target) {
   if (target.shadow != nullptr) {
     OpenFile file = memory_file(FileKind::binary, target.path, target.shadow);
     file.writable = false;
@@ -344,6 +362,29 @@ FileId open_binary_for_reading(FileTable& files, const Text& name) {
   file.path = target.path;
   file.writable = false;
   file.fd = open_or_fail(target.path, O_RDONLY, opening(target.path));
+  return add_open_file(files, std::move(file));
+}
+
+}  // namespace
+
+FileId open_binary_for_reading(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name, opening);
+  if (!target.exists) fail_with_errno(ENOENT, opening(target.path));
+  return open_binary_read_only(files, target);
+}
+
+FileId open_binary_for_reading_or_create(FileTable& files, const Text& name) {
+  const Target target = target_of(files, name, opening);
+  if (target.exists) return open_binary_read_only(files, target);
+  if (in_memory(files)) {
+    check_directory_writable(target.path, opening(target.path));
+    return add_open_file(files, new_memory_file(files, FileKind::binary, target.path));
+  }
+  OpenFile file;
+  file.kind = FileKind::binary;
+  file.path = target.path;
+  file.fd = open_or_fail(target.path, O_RDWR | O_CREAT, opening(target.path));
+  note_created(files.listings, target.path);
   return add_open_file(files, std::move(file));
 }
 

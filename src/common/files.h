@@ -22,12 +22,17 @@
 // disk and answers how many of them the disk takes; fewer than all stands
 // for a disk that fills up in the middle of the write: those bytes land and
 // the write is refused as full.
+//
+// FileTable::listings keeps, while its `kept` is set, the directories read
+// to find names in another letter case (see directory_listings.h); the
+// openings and the services on whole files keep them up to date.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "common/directory_listings.h"
 #include "common/text.h"
 
 namespace kestrin {
@@ -51,6 +56,7 @@ struct FileTable {
 
   FaultHook fault;
   RoomHook room;
+  DirectoryListings listings;
 
   struct Impl;
   std::unique_ptr<Impl> impl;
@@ -81,6 +87,9 @@ FileId open_binary(FileTable& files, const Text& name);
 // log and last user file): opened read-only and never created, 53 when it
 // is missing.
 FileId open_binary_for_reading(FileTable& files, const Text& name);
+// The same, except that a missing file is created empty, as binary access
+// creates one (the reset's log, before Maximus has written one).
+FileId open_binary_for_reading_or_create(FileTable& files, const Text& name);
 
 // Creating afresh, for the files made new on every run (the new bulletin,
 // the list files, the control file's probe): a leftover of the name, be it a

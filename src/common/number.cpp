@@ -19,6 +19,10 @@ struct Decimal {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Of a whole number: halving and doubling are exact, so only an odd one
+// comes back changed. (std::fmod would be the one call into libm.)
+bool is_odd(double whole) { return std::floor(whole / 2) * 2 != whole; }
+
 // Enough digits after the point to hold the exact expansion of every value
 // of the kind: a single needs at most 112 significant digits, a double 767.
 constexpr int single_exact_precision = 120;
@@ -26,8 +30,15 @@ constexpr int double_exact_precision = 770;
 
 // glibc prints the exact decimal expansion when asked for enough digits.
 // The radix character is skipped by kind, not by value, so the locale's
-// decimal point does not matter.
+// decimal point does not matter. The expansion of a whole number below 2^53
+// is its digits as an integer, which the counts and totals of a run all
+// are: those take no trip through the printing of 120 digits.
 Decimal exact_digits(double magnitude, int precision) {
+  constexpr double exact_integers = 9007199254740992.0;  // 2^53
+  if (magnitude < exact_integers && std::floor(magnitude) == magnitude) {
+    const std::string digits = std::to_string(static_cast<long long>(magnitude));
+    return {digits, static_cast<int>(digits.size()) - 1};
+  }
   char buffer[double_exact_precision + 32];
   std::snprintf(buffer, sizeof buffer, "%.*e", precision, magnitude);
   const std::string printed(buffer);
@@ -106,7 +117,7 @@ long to_integer(double x) {
   if (std::isnan(x)) return 0;
   double whole = std::floor(x);
   const double fraction = x - whole;  // exact
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) whole += 1;
+  if (fraction > 0.5 || (fraction == 0.5 && is_odd(whole))) whole += 1;
   // 2^63 and -2^63 are exact doubles; beyond them the value saturates.
   constexpr double top = 9223372036854775808.0;
   if (whole >= top) return std::numeric_limits<long>::max();

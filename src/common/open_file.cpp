@@ -26,6 +26,10 @@ const Shadows* shadows_of(const FileTable& files) {
   return files.impl->in_memory ? &files.impl->shadows : nullptr;
 }
 
+ResolvedName resolve_in(FileTable& files, const Text& name) {
+  return resolve_name(name, &files.listings, shadows_of(files));
+}
+
 int read_file_at(const OpenFile& file, char* data, std::size_t n, off_t offset,
                  std::size_t& got) {
   got = 0;
@@ -113,6 +117,7 @@ void fail_because(int number, const std::string& what, const std::string& reason
 }
 
 bool open_in_program(const FileTable& files, const std::string& path) {
+  if (files.impl->open.empty()) return false;
   if (files.impl->in_memory) {
     const std::string key = absolute_path(path);
     for (const auto& [id, file] : files.impl->open) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/file_names.h"
 #include "common/file_shadows.h"
 #include "common/files.h"
 #include "common/text_coding.h"
@@ -32,6 +33,7 @@ struct TextInput {
   off_t buffer_offset = 0;
   bool drained = false;  // the last read found the end of the file
   long lines_read = 0;   // so that a cause can name the line
+  off_t first_line = 0;  // after a byte order mark that is dropped
   // A template found to be UTF-8 is read as code page 437.
   bool from_utf8 = false;
   Utf8Decoder decoder;
@@ -59,6 +61,12 @@ struct OpenFile {
   long record_length = standard_record_length;
   long next = 1;  // the next record, or the 1-based next byte
   bool at_end = false;
+  // Record files: the length as the program has left it (taken at the
+  // opening), and the first bytes as the first read found them, until the
+  // next write.
+  off_t length = 0;
+  std::string head;
+  bool head_read = false;
   TextInput input;
   TextOutput output;
 };
@@ -73,6 +81,9 @@ struct FileTable::Impl {
 // The shadows that lookups must see: none unless the run keeps its changes
 // in memory.
 const Shadows* shadows_of(const FileTable& files);
+// The name resolved as the table sees the files: through the listings it
+// keeps, and with a dry run's changes.
+ResolvedName resolve_in(FileTable& files, const Text& name);
 
 // Up to n bytes of the file from offset on; `got` tells how many it held.
 // 0 or the errno of the refusal.
@@ -112,5 +123,12 @@ std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offs
 
 // Whether the file at path is one the program holds open.
 bool open_in_program(const FileTable& files, const std::string& path);
+
+// The text input whose lines are to be read, checked as read_line checks it
+// (text_input.cpp), and its next line put onto the end of `into` (or passed
+// over for nullptr), asking the seam as read_line does: for the units that
+// move lines from one file to another.
+OpenFile& line_source(FileTable& files, FileId f);
+void take_next_line(FileTable& files, OpenFile& file, Text* into);
 
 }  // namespace kestrin

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -68,6 +69,30 @@ std::string too_long_for_record(long text_length, long record_length) {
 
 unsigned byte_at(const char* data, int i) { return static_cast<unsigned char>(data[i]); }
 
+constexpr std::size_t record_file_head = 4096;
+
+// The file may be open more than once: what one opening writes, every one
+// of them reads and counts. A dry run names its files by their keys, as a
+// file held in memory has no inode.
+template <class Change>
+void for_each_opening(FileTable& files, const OpenFile& file, const Change& change) {
+  const bool by_key = files.impl->in_memory;
+  for (auto& [id, other] : files.impl->open) {
+    const bool same = by_key ? other.key == file.key
+                             : other.device == file.device && other.inode == file.inode;
+    if (same) change(other);
+  }
+}
+
+void forget_heads(FileTable& files, const OpenFile& file) {
+  for_each_opening(files, file, [](OpenFile& opening) { opening.head_read = false; });
+}
+
+void grow_to(FileTable& files, const OpenFile& file, off_t end) {
+  for_each_opening(files, file,
+                   [end](OpenFile& opening) { opening.length = std::max(opening.length, end); });
+}
+
 }  // namespace
 
 void write_record_text(FileTable& files, FileId f, const Text& t) {
@@ -84,17 +109,19 @@ void write_record_text(FileTable& files, FileId f, const Text& t) {
   if (copied != 0) fail_with_errno(copied, record_transfer("write", file));
   std::string bytes{static_cast<char>(length & 0xff), static_cast<char>(length >> 8)};
   bytes += t;
-  const long before = length_of_file(file);
+  const off_t end = offset + static_cast<off_t>(bytes.size());
+  forget_heads(files, file);
   const int e =
       write_at(file, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
   if (e != 0) {
     // What a refused write added is taken away again.
-    if (length_of_file(file) > before) {
-      const bool cut = ::ftruncate(file.fd, before) == 0;
+    if (length_of_file(file) > file.length) {
+      const bool cut = ::ftruncate(file.fd, file.length) == 0;
       static_cast<void>(cut);
     }
     fail_with_errno(e, record_transfer("write", file));
   }
+  grow_to(files, file, end);
   ++file.next;
   file.at_end = false;
 }
@@ -103,21 +130,35 @@ Text read_record_text(FileTable& files, FileId f) {
   OpenFile& file = transfer_file(files, f, FileKind::record);
   const off_t offset = record_offset(file, "read");
   ask_fault(files, FileOp::read, file.path, [&] { return record_transfer("read", file); });
-  char head[2] = {0, 0};
-  std::size_t head_got = 0;
-  int e = read_file_at(file, head, 2, offset, head_got);
-  if (e != 0) fail_with_errno(e, record_transfer("read", file));
-  const long length = static_cast<long>(byte_at(head, 0) | byte_at(head, 1) << 8);
+  // The whole record in one read: its length, then the text. The records
+  // of a small file (the data file, a list file) come from one read.
+  Text record(static_cast<std::size_t>(file.record_length), '\0');
+  std::size_t got = 0;
+  if (offset + file.record_length <= static_cast<off_t>(record_file_head)) {
+    if (!file.head_read) {
+      file.head.assign(record_file_head, '\0');
+      std::size_t head_got = 0;
+      const int e = read_file_at(file, file.head.data(), file.head.size(), 0, head_got);
+      if (e != 0) fail_with_errno(e, record_transfer("read", file));
+      file.head.resize(head_got);
+      file.head_read = true;
+    }
+    const auto from = static_cast<std::size_t>(offset);
+    got = from < file.head.size() ? std::min(record.size(), file.head.size() - from) : 0;
+    file.head.copy(record.data(), got, std::min(from, file.head.size()));
+  } else {
+    const int e = read_file_at(file, record.data(), record.size(), offset, got);
+    if (e != 0) fail_with_errno(e, record_transfer("read", file));
+  }
+  // Bytes past the file's end read as 0, as they always did.
+  const long length = static_cast<long>(byte_at(record.data(), 0) | byte_at(record.data(), 1) << 8);
   if (2 + length > file.record_length) {
     fail_because(err::bad_record_length, record_transfer("read", file),
                  "its length of " + std::to_string(length) + " bytes does not fit a record of " +
                      std::to_string(file.record_length) + " bytes");
   }
-  Text t(static_cast<std::size_t>(length), '\0');
-  std::size_t text_got = 0;
-  e = read_file_at(file, t.data(), t.size(), offset + 2, text_got);
-  if (e != 0) fail_with_errno(e, record_transfer("read", file));
-  file.at_end = head_got < 2 || text_got < t.size();
+  Text t = record.substr(2, static_cast<std::size_t>(length));
+  file.at_end = got < static_cast<std::size_t>(2 + length);
   ++file.next;
   return t;
 }

@@ -27,6 +27,19 @@ TemplateCoding coding_of(FileTable& files, FileId f);
 
 // The next line; 62 at the end of the file.
 Text read_line(FileTable& files, FileId f);
+// The next line, as read_line gives it, put onto the end of `text`, which a
+// failure leaves as it was; skip_line only passes over it. Both fail as
+// read_line does and ask the seam as it does.
+void append_line(FileTable& files, FileId f, Text& text);
+void skip_line(FileTable& files, FileId f);
+// skip_line for every line left, while at_end says there is one; how many
+// lines there were.
+double count_lines(FileTable& files, FileId f);
+// Back to the first line, as if the file were opened anew: what was read of
+// it is read again from the reading window where that still holds it.
+void rewind_text_input(FileTable& files, FileId f);
+// The file's length in bytes, as the seam's length operation.
+long text_input_length(FileTable& files, FileId f);
 // How many lines of the text input file read_line has given, so that a
 // check can name the line it found wrong.
 long lines_read(FileTable& files, FileId f);

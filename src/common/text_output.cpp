@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "common/error.h"
+#include "common/text_input.h"
 
 namespace kestrin {
 
@@ -39,18 +40,56 @@ int flush_text_output(OpenFile& file, const RoomHook& room) {
   return 0;
 }
 
-void write_line(FileTable& files, FileId f, const Text& t) {
-  OpenFile& file = transfer_file(files, f, FileKind::text_output);
-  ask_fault(files, FileOp::write, file.path, [&] { return "write " + file.path; });
+namespace {
+
+// The end of a line whose bytes are pending from `before` on: CR LF, and
+// the pending lines written once they fill the buffer. A refusal takes the
+// line out again.
+void end_pending_line(FileTable& files, OpenFile& file, std::size_t before) {
   TextOutput& out = file.output;
-  const std::size_t before = out.pending.size();
-  out.pending += t;
   out.pending += "\r\n";
   if (out.pending.size() < text_buffer_size) return;
   const int e = flush_text_output(file, files.room);
   if (e != 0) {
     out.pending.resize(before);
     fail_with_errno(e, "write " + file.path);
+  }
+}
+
+void ask_write(FileTable& files, const OpenFile& file) {
+  ask_fault(files, FileOp::write, file.path, [&] { return "write " + file.path; });
+}
+
+}  // namespace
+
+void write_line(FileTable& files, FileId f, const Text& t) {
+  OpenFile& file = transfer_file(files, f, FileKind::text_output);
+  ask_write(files, file);
+  const std::size_t before = file.output.pending.size();
+  file.output.pending += t;
+  end_pending_line(files, file, before);
+}
+
+void copy_lines(FileTable& files, FileId from, FileId to, double count) {
+  if (!(count >= 1)) return;
+  const auto found = files.impl->open.find(to);
+  if (found == files.impl->open.end() || found->second.kind != FileKind::text_output) {
+    for (double n = 1; n <= count; ++n) write_line(files, to, read_line(files, from));
+    return;
+  }
+  OpenFile& file = found->second;
+  OpenFile& source = line_source(files, from);
+  TextOutput& out = file.output;
+  for (double n = 1; n <= count; ++n) {
+    const std::size_t before = out.pending.size();
+    take_next_line(files, source, &out.pending);
+    try {
+      ask_write(files, file);
+    } catch (...) {
+      out.pending.resize(before);
+      throw;
+    }
+    end_pending_line(files, file, before);
   }
 }
 

@@ -10,6 +10,10 @@ namespace kestrin {
 
 // The text's bytes unchanged, then CR LF.
 void write_line(FileTable& files, FileId f, const Text& t);
+// write_line(to, read_line(from)) for n = 1 to count, each line going
+// straight from the one file's reading window to the other's pending lines:
+// the old entries of a large bulletin are copied at the speed of a copy.
+void copy_lines(FileTable& files, FileId from, FileId to, double count);
 
 // Writes the pending lines, as far as `room` lets them land; 0, or the errno
 // of the refusal (ENOSPC for a disk that fills up). After a refusal the file

@@ -41,9 +41,10 @@ void remove_bulletin_and_control_file(RunContext& context, const Text& control_f
 
 void reset_variables(RunContext& context, const Settings& settings, Variables& variables) {
   // Opening the log first proves the installation's paths before anything
-  // is cleared; it stays open until the save closes every file.
+  // is cleared; it stays open until the save closes every file. It is
+  // Maximus's and only read; one not yet written is made empty.
   arm(context, Trap::log);
-  open_binary(context.files, context.log_file_name);
+  open_binary_for_reading_or_create(context.files, context.log_file_name);
   clear_variables(context, variables);
   save_variables(context, variables);
   close_all(context.files);

@@ -61,6 +61,14 @@ std::vector<std::string> entry_lines_of(const std::string& bulletin, size_t head
           lines.begin() + static_cast<long>(header + entry)};
 }
 
+// A whole run with the file table as the program sets it up: the listings
+// of the directories it reads are kept for the run, the dry run's own
+// changes in them.
+int run_as_program(TestRun& t, const std::vector<std::string>& arguments = {}) {
+  t.files.listings.kept = true;
+  return testing::run_board(t, arguments);
+}
+
 void copy_demo(const ScratchDir& dir) {
   fs::copy(fs::path(KESTRIN_SOURCE_DIR) / "demo", dir.path(),
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -69,7 +77,7 @@ void copy_demo(const ScratchDir& dir) {
 TEST(DryRun, OnTheDemoShowsTheCallersEntryAndLeavesEveryFileAsItWas) {
   TestRun real;
   copy_demo(real.dir);
-  ASSERT_EQ(testing::run_board(real), 0);
+  ASSERT_EQ(run_as_program(real), 0);
   // daily.scr: 4 header lines, an entry of 2 lines.
   const std::vector<std::string> entry = entry_lines_of(real.dir.read("callers.mec"), 4, 2);
   ASSERT_NE(entry.front().find("Sample Caller"), std::string::npos) << entry.front();
@@ -77,7 +85,7 @@ TEST(DryRun, OnTheDemoShowsTheCallersEntryAndLeavesEveryFileAsItWas) {
   TestRun check;
   copy_demo(check.dir);
   const auto before = testing::tree_of(check.dir.path());
-  EXPECT_EQ(testing::run_board(check, {"-CHECK"}), 0);
+  EXPECT_EQ(run_as_program(check, {"-CHECK"}), 0);
   EXPECT_EQ(testing::tree_of(check.dir.path()), before) << "a file or a directory was changed";
   EXPECT_EQ(testing::status_line(check.console), msg::check_completed);
   EXPECT_EQ(testing::file_line(check.console), "CALLERS.MEC");
@@ -96,7 +104,7 @@ TEST(DryRun, ForACallListedAlreadyEndsAsARunWouldAndChangesNothing) {
   const auto before = testing::tree_of(t.dir.path());
   TestRun check;  // a file table of its own, in t's directory
   testing::CurrentDir in_place(t.dir.path());
-  EXPECT_EQ(testing::run_board(check, {"-check"}), 0);
+  EXPECT_EQ(run_as_program(check, {"-check"}), 0);
   EXPECT_EQ(testing::status_line(check.console), msg::listed_already);
   EXPECT_EQ(row_text(check.console, 6) + " " + row_text(check.console, 7),
             "the session at byte 195 of max.log is in callers.mec already; a run would "
@@ -115,7 +123,7 @@ TEST(DryRun, FinishesALeftReplacementInMemoryOnly) {
   const auto before = testing::tree_of(t.dir.path());
   TestRun check;  // same directory: t's, which is current
   testing::CurrentDir in_place(t.dir.path());
-  EXPECT_EQ(testing::run_board(check, {"-CHECK"}), 0);
+  EXPECT_EQ(run_as_program(check, {"-CHECK"}), 0);
   EXPECT_EQ(row_text(check.console, 6) + " " + row_text(check.console, 7),
             "callers2.mec took the place of callers.mec, which the run that listed the last "
             "call had left to do");
@@ -223,7 +231,7 @@ TEST_P(BrokenSetups, EndTheDryRunAsTheyEndARunAndChangeNothing) {
   TestRun real;
   testing::copy_fixture("board", real.dir);
   c.make(real.dir);
-  const int status = testing::run_board(real, c.arguments);
+  const int status = run_as_program(real, c.arguments);
   EXPECT_EQ(status, c.status);
   if (c.message != nullptr) {
     EXPECT_EQ(testing::status_line(real.console), c.message);
@@ -235,7 +243,7 @@ TEST_P(BrokenSetups, EndTheDryRunAsTheyEndARunAndChangeNothing) {
   const auto before = testing::tree_of(check.dir.path());
   std::vector<std::string> arguments{"-CHECK"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-  EXPECT_EQ(testing::run_board(check, arguments), status);
+  EXPECT_EQ(run_as_program(check, arguments), status);
   EXPECT_EQ(testing::status_line(check.console), testing::status_line(real.console));
   EXPECT_EQ(testing::file_line(check.console), testing::file_line(real.console));
   EXPECT_EQ(rows_below_panel(check.console), rows_below_panel(real.console)) << "the cause";

@@ -167,6 +167,35 @@ TEST_F(RebuildTest, CopiesEveryOldEntryLineWhenTheCountsChanged) {
                      std::vector<std::string>{"E1 Smith #3 ", "E2", "F1"}));
 }
 
+// The old bulletin is read twice in one opening, to count its lines and to
+// copy its entries: a bulletin of many reading windows comes out whole, as
+// written, lines without their CR included.
+TEST_F(RebuildTest, CopiesABulletinLargerThanTheReadingWindow) {
+  std::vector<std::string> old = old_lines(1, 3);
+  for (int entry = 1; entry <= 5000; ++entry) {
+    old.push_back("caller " + std::to_string(entry) + " from a city far away");
+    old.push_back("line two of " + std::to_string(entry));
+  }
+  old.push_back("old footer");
+  std::string bytes = lines_of(old);
+  bytes.replace(bytes.find("\r\nline two of 4000"), 2, "\n");
+  for (float up : {1.0f, 0.0f}) {
+    t.run.settings.up = up;
+    for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
+      t.dir.write(list, "");
+    }
+    t.dir.write("bull.mec", bytes);
+    ASSERT_EQ(rebuild(), 0);
+    EXPECT_EQ(t.run.call.bulletin_entries, "5001");
+    const std::vector<std::string> header = {"H1", "H2", "H3"};
+    const std::vector<std::string> entry = {"E1 Smith #50", "E2"};  // the field is 2 wide
+    const std::vector<std::string> kept(old.begin() + 3, old.end() - 1);
+    EXPECT_EQ(t.dir.read("bull.mec"),
+              lines_of(up == 1 ? header + entry + kept + std::vector<std::string>{"F1"}
+                               : header + kept + entry + std::vector<std::string>{"F1"}));
+  }
+}
+
 TEST_F(RebuildTest, ANegativeCountExpandsNoLines) {
   write_screen("TOP", "3,2,-1");
   ASSERT_EQ(rebuild(), 0);

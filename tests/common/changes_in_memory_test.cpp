@@ -106,6 +106,31 @@ TEST_F(InMemory, DeletedAndRenamedFilesAreGoneForTheRestOfTheRun) {
   EXPECT_EQ(read_whole_file(files, "a.lst"), std::string("\x01\x00x", 3));
 }
 
+// The listings that a run keeps of its directories see the run's changes
+// as they would see real ones: a listing read before them is kept up to
+// date, and one read after them is read with them.
+TEST_F(InMemory, KeptListingsSeeTheChangesAsMade) {
+  files.listings.kept = true;
+  EXPECT_FALSE(file_exists(files, "NONE.TXT"));  // the current directory is read
+  ASSERT_FALSE(files.listings.names.empty());
+  close(files, create_text_output(files, "made.txt"));
+  delete_files(files, "*.lst");
+  rename_file(files, "old.mec", "renamed.mec");
+  write_whole_file(files, "whole.dat", "whole");
+  for (const bool read_again : {false, true}) {
+    if (read_again) forget_listings(files.listings);
+    const std::string when = read_again ? "read after the changes" : "kept up to date";
+    EXPECT_TRUE(file_exists(files, "MADE.TXT")) << when;
+    EXPECT_TRUE(file_exists(files, "RENAMED.MEC")) << when;
+    EXPECT_TRUE(file_exists(files, "WHOLE.DAT")) << when;
+    EXPECT_TRUE(file_exists(files, "DATA.DAT")) << when;
+    EXPECT_FALSE(file_exists(files, "OLD.MEC")) << when;
+    EXPECT_FALSE(file_exists(files, "A.LST")) << when;
+    EXPECT_FALSE(file_exists(files, "b.LST")) << when;
+    EXPECT_EQ(text_of("RENAMED.MEC"), "old|") << when;
+  }
+}
+
 TEST_F(InMemory, WrittenFileCountsAsNewerThanAnyOnDisk) {
   EXPECT_FALSE(missing_or_older(files, "old.mec", "a.lst"));
   const FileId out = open_text_output(files, "a.lst");

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "common/directory_listings.h"
 #include "common/error.h"
 #include "support/test_run.h"
 
@@ -47,11 +48,15 @@ TEST_F(Names, ResolveCaseInsensitivelyWithEitherSeparatorAndWithoutDrive) {
       {"case\\Abc.txt", "case/Abc.txt", true, 0},
       {"CASE\\abc.TXT", "case/abc.TXT", true, 0},
   };
-  for (const NameCase& c : cases) {
-    const ResolvedName r = resolve_name(c.name);
-    EXPECT_EQ(r.error, c.error) << c.name;
-    EXPECT_EQ(r.path, c.path) << c.name;
-    EXPECT_EQ(r.exists, c.exists) << c.name;
+  // Read from the directories each time, and from listings kept for a run.
+  DirectoryListings kept{true, {}};
+  for (DirectoryListings* listings : {static_cast<DirectoryListings*>(nullptr), &kept}) {
+    for (const NameCase& c : cases) {
+      const ResolvedName r = resolve_name(c.name, listings);
+      EXPECT_EQ(r.error, c.error) << c.name;
+      EXPECT_EQ(r.path, c.path) << c.name;
+      EXPECT_EQ(r.exists, c.exists) << c.name;
+    }
   }
 }
 

@@ -38,6 +38,7 @@ TEST(NumberText, SingleValues) {
       {0.001234567f, " 1.234567E-03"},
       {0x1p-11f, " 4.882813E-04"},  // an exact tie at the eighth digit rounds up
       {9999999.0f, " 9999999"},
+      {16777215.0f, " 1.677722E+07"},
       {1234567.875f, " 1234568"},
       {100.0f, " 100"},
       {0.1f, " .1"},
@@ -71,6 +72,9 @@ TEST(NumberText, DoubleValues) {
       {0.1, " .1"},
       {123.0, " 123"},
       {1e15, " 1000000000000000"},
+      {9007199254740991.0, " 9007199254740991"},  // the whole numbers below 2^53
+      {9007199254740992.0, " 9007199254740992"},  // and the first above
+      {99999999999999984.0, " 9.999999999999998D+16"},
       {1e16, " 1D+16"},
       {1e-16, " .0000000000000001"},
       {1.5e-16, " 1.5D-16"},
@@ -80,6 +84,16 @@ TEST(NumberText, DoubleValues) {
       {-inf, "-INF"},
   };
   for (const auto& row : table) EXPECT_EQ(double_text(row.value), row.text) << row.value;
+}
+
+// Whole numbers, as the counts and totals of a run are, show their digits.
+TEST(NumberText, WholeNumbersShowTheirDigits) {
+  for (long n = 0; n < 10'000'000; n += 997) {
+    EXPECT_EQ(number_text(static_cast<float>(n)), " " + std::to_string(n)) << n;
+    EXPECT_EQ(number_text(static_cast<float>(-n)), n == 0 ? " 0" : "-" + std::to_string(n)) << n;
+    const std::string billions = n == 0 ? " 0" : " " + std::to_string(n) + "000000000";
+    EXPECT_EQ(double_text(static_cast<double>(n) * 1e9), billions) << n;
+  }
 }
 
 TEST(NumberText, IntegerValues) {
@@ -191,6 +205,8 @@ TEST(ToInteger, NearestWithHalvesToEven) {
       {-0.6, -1},
       {0.49999999999999994, 0},  // the largest double below one half
       {4503599627370497.0, 4503599627370497},
+      {4503599627370495.5, 4503599627370496},  // the last halves below 2^52
+      {-4503599627370495.5, -4503599627370496},
       {-4503599627370497.0, -4503599627370497},
       {1e300, std::numeric_limits<long>::max()},
       {-1e300, std::numeric_limits<long>::min()},

@@ -139,6 +139,41 @@ TEST_F(Records, OpenedAgainStartsAtRecordOne) {
   EXPECT_EQ(dir.read("list.(x)"), record("again"));
 }
 
+// The records of a small file come from one read: what any opening of the
+// file writes is read after, here and past that first read's reach.
+TEST_F(Records, ReadsWhatWasWrittenSinceInAnyOpening) {
+  const FileId writer = open_record_file(files, "list.(x)");
+  const FileId reader = open_record_file(files, "list.(x)");
+  for (int n = 1; n <= 40; ++n) write_record_text(files, writer, "record " + std::to_string(n));
+  for (int n = 1; n <= 40; ++n) {
+    EXPECT_EQ(read_record_text(files, reader), "record " + std::to_string(n));
+  }
+  EXPECT_EQ(read_record_text(files, reader), "");
+  EXPECT_TRUE(at_end(files, reader));
+  for (const long n : {2L, 32L, 33L}) {
+    seek_record(files, writer, n);
+    write_record_text(files, writer, "again " + std::to_string(n));
+    seek_record(files, reader, n);
+    EXPECT_EQ(read_record_text(files, reader), "again " + std::to_string(n));
+  }
+  close_all(files);
+}
+
+// A write refused half way is taken back to the length the file had, also
+// when another opening made it that long.
+TEST_F(Records, RefusedWriteIsTakenBackToWhatAnyOpeningWrote) {
+  const FileId first = open_record_file(files, "list.(x)");
+  const FileId second = open_record_file(files, "list.(x)");
+  write_record_text(files, second, "one");
+  write_record_text(files, second, "two");
+  files.room = [](const std::string&, long, long) { return 1L; };
+  seek_record(files, first, 4);
+  EXPECT_EQ(error_of([&] { write_record_text(files, first, "lost"); }), err::disk_full);
+  files.room = nullptr;
+  close_all(files);
+  EXPECT_EQ(dir.read("list.(x)"), record("one") + std::string(123, '\0') + record("two"));
+}
+
 TEST_F(Records, RefusedWriteLeavesTheFileAndTheRecordAsTheyWere) {
   files.fault = testing::fail_nth(FileOp::write, 2, err::disk_full);
   const FileId f = open_record_file(files, "list.(x)");

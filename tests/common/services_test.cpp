@@ -138,6 +138,12 @@ TEST_F(CommandRun, TellsHowTheCommandEndedAndEndsItsGroupPastTheLimit) {
       {"no-such-command", {How::exited, 127}},
       {"kill -KILL $$", {How::signalled, SIGKILL}},
       {"sleep 30 & sleep 30", {How::timed_out, 0}},
+      // Its output closed, the command is waited for to its end, and no
+      // longer than the limit.
+      {"exec >&- 2>&-; sleep 0.1; exit 4", {How::exited, 4}},
+      {"exec >&- 2>&-; sleep 30", {How::timed_out, 0}},
+      // It starts with no signal blocked, as the program was started.
+      {"exec grep -q '^SigBlk:[[:space:]]*0*$' /proc/self/status", {How::exited, 0}},
   };
   for (const auto& c : cases) {
     const auto started = std::chrono::steady_clock::now();

@@ -33,6 +33,37 @@ struct TextFiles : ::testing::Test {
     close(files, f);
     return lines;
   }
+
+  // The first n lines copied with copy_lines into out.txt, which must then
+  // be all of them.
+  std::string copied_of(const std::string& bytes, size_t n) {
+    dir.write("in.txt", bytes);
+    const FileId in = open_text_input(files, "in.txt");
+    const FileId out = open_text_output(files, "out.txt");
+    copy_lines(files, in, out, static_cast<double>(n));
+    EXPECT_TRUE(at_end(files, in));
+    EXPECT_EQ(error_of([&] { copy_lines(files, in, out, 1); }), err::input_past_end);
+    close_all(files);
+    return dir.read("out.txt");
+  }
+
+  // How many lines count_lines passes over up to the end.
+  double counted_of(const std::string& bytes) {
+    dir.write("in.txt", bytes);
+    const FileId f = open_text_input(files, "in.txt");
+    const double lines = count_lines(files, f);
+    EXPECT_EQ(error_of([&] { skip_line(files, f); }), err::input_past_end);
+    close(files, f);
+    return lines;
+  }
+
+  // The same lines whichever way they are taken.
+  void expect_lines(const std::string& bytes, const std::vector<std::string>& lines) {
+    const std::string shown = ::testing::PrintToString(bytes.substr(0, 80));
+    EXPECT_EQ(lines_of(bytes), lines) << shown;
+    EXPECT_EQ(copied_of(bytes, lines.size()), testing::crlf_lines(lines)) << shown;
+    EXPECT_EQ(counted_of(bytes), static_cast<double>(lines.size())) << shown;
+  }
 };
 
 TEST_F(TextFiles, LinesEndAtCrLfAtCrAloneAndAtLfAlone) {
@@ -60,8 +91,33 @@ TEST_F(TextFiles, LinesEndAtCrLfAtCrAloneAndAtLfAlone) {
       {std::string(300, 'x') + "\r\n", {std::string(300, 'x')}},
       {"\xff\x80\t \r\n", {"\xff\x80\t "}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(lines_of(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
+  for (const auto& c : cases) expect_lines(c.bytes, c.lines);
+}
+
+// Lines are taken a run of plain bytes at a time, eight bytes at once: a
+// byte at every place of such a word is found, and only the bytes below 32
+// stop a run (bytes 0 are dropped, the others kept).
+TEST_F(TextFiles, EveryByteAtEveryPlaceOfALine) {
+  const char bytes[] = {'\0', '\x01', '\t', '\x1b', '\x1f', ' ', '\x7f', '\x80', '\xa0', '\xff'};
+  for (const char byte : bytes) {
+    for (size_t place = 0; place < 17; ++place) {
+      std::string line = std::string(place, 'a') + byte + std::string(16 - place, 'c');
+      const std::string read = byte == '\0' ? std::string(place, 'a') + std::string(16 - place, 'c')
+                                            : line;
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(byte)) + " at " +
+                   std::to_string(place));
+      expect_lines(line + "\r\nnext\n" + line, {read, "next", read});
+    }
+  }
+  for (size_t place = 0; place < 17; ++place) {
+    const std::string before(place, 'a');
+    SCOPED_TRACE("line end at " + std::to_string(place));
+    expect_lines(before + "\r\nnext", {before, "next"});
+    expect_lines(before + "\rnext", {before, "next"});
+    expect_lines(before + "\nnext", {before, "next"});
+    expect_lines(before + "\x1anext\r\n", place == 0 ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{before});
+  }
 }
 
 // The longest line ends exactly on the edge of the reading window: its CR
@@ -83,8 +139,54 @@ TEST_F(TextFiles, LineLongerThanATextFailsAndStaysWhereItBegan) {
   const FileId f = open_text_input(files, "in.txt");
   EXPECT_EQ(read_line(files, f), "ok");
   EXPECT_EQ(error_of([&] { read_line(files, f); }), err::illegal_function_call);
-  EXPECT_EQ(error_of([&] { read_line(files, f); }), err::illegal_function_call);
+  EXPECT_EQ(error_of([&] { skip_line(files, f); }), err::illegal_function_call);
+  const FileId out = open_text_output(files, "out.txt");
+  write_line(files, out, "before");
+  EXPECT_EQ(error_of([&] { copy_lines(files, f, out, 1); }), err::illegal_function_call);
   EXPECT_FALSE(at_end(files, f));
+  close(files, out);
+  EXPECT_EQ(dir.read("out.txt"), "before\r\n") << "the line went out, at least in part";
+  // A line that is just a text long is one.
+  expect_lines(std::string(32767, 'x') + std::string("\0\0", 2) + "\r\n",
+               {std::string(32767, 'x')});
+}
+
+// The old entries of the bulletin are copied line by line: a line whose
+// write the disk refuses is left out, and the copy goes on with the next.
+TEST_F(TextFiles, CopiedLineThatCannotBeWrittenIsLeftOut) {
+  dir.write("in.txt", testing::crlf_lines({"one", "two", "three"}));
+  const FileId in = open_text_input(files, "in.txt");
+  const FileId out = open_text_output(files, "out.txt");
+  files.fault = testing::fail_nth(FileOp::write, 2, err::disk_full);
+  copy_lines(files, in, out, 1);
+  EXPECT_EQ(error_of([&] { copy_lines(files, in, out, 1); }), err::disk_full);
+  copy_lines(files, in, out, 1);
+  close_all(files);
+  EXPECT_EQ(dir.read("out.txt"), testing::crlf_lines({"one", "three"}));
+}
+
+// The count of the old bulletin's lines and the copy of its entries read
+// the file twice, in one opening: back at the first line, line numbers and
+// all, also when the file is larger than the reading window.
+TEST_F(TextFiles, RewoundInputReadsAgainFromItsFirstLine) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 4000; ++i) {
+    expected.push_back("line " + std::to_string(i) + std::string(20, '.'));
+    bytes += expected.back() + "\r\n";
+  }
+  for (const std::string& content : {bytes, std::string("a\r\nb\r\n")}) {
+    dir.write("in.txt", content);
+    const FileId f = open_text_input(files, "in.txt");
+    EXPECT_EQ(text_input_length(files, f), static_cast<long>(content.size()));
+    count_lines(files, f);
+    rewind_text_input(files, f);
+    EXPECT_EQ(lines_read(files, f), 0);
+    std::vector<std::string> lines;
+    while (!at_end(files, f)) lines.push_back(read_line(files, f));
+    EXPECT_EQ(testing::crlf_lines(lines), content);
+    close(files, f);
+  }
 }
 
 TEST_F(TextFiles, ManyLinesReadInOrder) {

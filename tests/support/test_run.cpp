@@ -51,7 +51,7 @@ CurrentDir::~CurrentDir() {
 
 TestRun::TestRun() = default;
 
-std::string crlf_lines(std::initializer_list<std::string> lines) {
+std::string crlf_lines(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";
   return out;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/run.h"
 #include "common/console.h"
@@ -57,7 +58,7 @@ struct TestRun {
 };
 
 // Lines joined with CR LF after each, as the program writes text files.
-std::string crlf_lines(std::initializer_list<std::string> lines);
+std::string crlf_lines(const std::vector<std::string>& lines);
 
 // A stand-in MECCA compiler in the directory, doing what the program relies
 // on the real one for: given NAME.mec it writes NAME.bbs beside it, silently,
