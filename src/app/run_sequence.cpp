@@ -15,6 +15,7 @@
 #include "capture/last_user.h"
 #include "capture/log_scan.h"
 #include "capture/log_scan_state.h"
+#include "common/directory_listings.h"
 #include "common/dos_path.h"
 #include "common/error.h"
 #include "common/file_names.h"
@@ -72,6 +73,9 @@ void lock_shared_state(Run& run) {
   if (result == LockResult::unavailable) {
     stop_with_message(context, msg::lock_unavailable, context.data_file_name, run.lock.refusal);
   }
+  // The configuration was read before the lock was ours: what was learnt of
+  // its directory then, the run before may have changed since.
+  forget_listings(context.files.listings);
 }
 
 // -CHECK: every step of a run, with the changes kept in memory.

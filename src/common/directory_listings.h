@@ -4,8 +4,9 @@
 // later lookup in that directory, of a name in any letter case, costs no
 // look at the disk. A listing cannot see what another process changes: listings
 // are kept only while `kept` is set, which the program does for its one run
-// (a run holds the directory's lock), and they are forgotten before the run
-// starts the compiler. In a dry run, the entries it keeps in memory count as
+// (a run holds the lock on what runs share), and they are forgotten once the
+// run has the lock (it reads its configuration first) and before it starts
+// the compiler. In a dry run, the entries it keeps in memory count as
 // made and removed: a listing is read with them and noted with them.
 #pragma once
 

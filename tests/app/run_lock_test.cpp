@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -20,6 +21,7 @@
 
 #include "app/run_sequence.h"
 #include "core/messages.h"
+#include "support/board_runs.h"
 #include "support/fixtures.h"
 #include "support/program_runner.h"
 #include "support/state_run.h"
@@ -70,6 +72,40 @@ TEST(RunLock, RunThatWaitsPastItsLimitStopsBeforeReadingAnything) {
   for (const char* untouched : {"scr.(x)", "kestrin.dat", "callers.mec"}) {
     EXPECT_FALSE(board.t.dir.exists(untouched)) << untouched;
   }
+}
+
+// What a run learnt of its directory before it had the lock (the
+// configuration named in another case has the directory read) is not
+// trusted after: the run before it made the day's bulletin and data file
+// meanwhile, and the waiting run adds to them.
+TEST(RunLock, WhatTheRunBeforeMadeWhileTheLockWasAwaitedIsFound) {
+  testing::TestRun t;
+  testing::copy_fixture("board", t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  testing::append_next_call(t.dir);
+  // Named in capitals from now on, the bulletin is found through a listing.
+  std::string config = t.dir.read("kestrin.cfg");
+  config.replace(config.find("-OUcallers"), 10, "-OUCALLERS");
+  t.dir.write("kestrin.cfg", config);
+  const std::string bulletin = t.dir.read("callers.mec");
+  const std::string data = t.dir.read("kestrin.dat");
+  fs::remove(t.dir.file("callers.mec"));
+  fs::remove(t.dir.file("kestrin.dat"));
+  RunLock held;  // the run before, which has not yet written them
+  ASSERT_EQ(take_run_lock(held, t.dir.path(), 0), LockResult::taken);
+  std::thread other_run_ends([&] {
+    std::this_thread::sleep_for(300ms);
+    t.dir.write("callers.mec", bulletin);
+    t.dir.write("kestrin.dat", data);
+    release_run_lock(held);
+  });
+  t.files.listings.kept = true;  // as the program keeps them
+  const int status = run_program(t.run, {"KESTRIN.CFG"});
+  other_run_ends.join();
+  ASSERT_EQ(status, 0) << testing::status_line(t.console);
+  // Header 2, the two calls' entries, footer 1.
+  const std::string now = t.dir.read("callers.mec");
+  EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), 5) << now;
 }
 
 // The lock taken on a directory that was then replaced by another of its
