@@ -73,13 +73,19 @@ TEST_F(InMemory, WrittenAndCreatedFilesAreReadBackAndFoundInEitherCase) {
 }
 
 // A record file is read from disk until its first write; from then on every
-// opening of it, also one made before, reads what the run wrote.
+// opening of it, also one made before and one that has read from the disk
+// already, reads what the run wrote.
 TEST_F(InMemory, RecordFileIsCopiedAtItsFirstWrite) {
   const FileId early = open_record_file(files, "data.dat");
   const FileId rec = open_record_file(files, "data.dat");
+  const FileId read_before = open_record_file(files, "data.dat");
+  seek_record(files, read_before, 2);
+  EXPECT_EQ(read_record_text(files, read_before), "");  // past the end on disk
   seek_record(files, rec, 1);
   write_record_text(files, rec, "ab");
   EXPECT_EQ(read_record_text(files, early), "ab");
+  seek_record(files, read_before, 1);
+  EXPECT_EQ(read_record_text(files, read_before), "ab");
   close_all(files);
   EXPECT_EQ(read_whole_file(files, "data.dat"), std::string("\x02\x00" "ab", 4) + "456789");
   const FileId log = open_binary_for_reading(files, "SUB\\LOG.TXT");
