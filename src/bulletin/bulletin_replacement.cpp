@@ -19,9 +19,13 @@ Text bulletin_key(const RunContext& context) {
   return checksum_text(canonical_path(context.output_file_name));
 }
 
-Text effect_of(const RunContext& context, const std::string& bytes) {
-  return effect_kind + " " + bulletin_key(context) + " " + std::to_string(bytes.size()) + " " +
-         checksum_text(bytes);
+// The new bulletin is summed a block at a time: a day's bulletin can be
+// large, and holding it whole would make the run's memory grow with it.
+Text effect_of(RunContext& context, const Text& fresh) {
+  Checksum sum;
+  read_file_in_blocks(context.files, fresh, [&](std::string_view block) { sum.add(block); });
+  return effect_kind + " " + bulletin_key(context) + " " + std::to_string(sum.size) + " " +
+         sum.text();
 }
 
 std::vector<Text> words_of(const Text& t) {
@@ -42,7 +46,7 @@ bool is_replacement_of(const RunContext& context, const Text& effect) {
 
 Text bulletin_replacement_effect(RunContext& context) {
   const Text fresh = new_bulletin_name(context.output_file_name);
-  return effect_of(context, read_whole_file(context.files, fresh));
+  return effect_of(context, fresh);
 }
 
 void finish_left_effects(RunContext& context, Variables& variables) {
@@ -51,7 +55,7 @@ void finish_left_effects(RunContext& context, Variables& variables) {
   for (const Text& effect : effects) {
     if (!is_replacement_of(context, effect) || !is_regular_file(context.files, fresh)) continue;
     arm(context, Trap::output);
-    if (effect_of(context, read_whole_file(context.files, fresh)) != effect) continue;
+    if (effect_of(context, fresh) != effect) continue;
     replace_file(context.files, fresh, context.output_file_name);
     note_below_panel(context, path_on_disk(fresh) + " took the place of " +
                                   path_on_disk(context.output_file_name) +

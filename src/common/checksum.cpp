@@ -5,15 +5,24 @@
 
 namespace kestrin {
 
-Text checksum_text(std::string_view bytes) {
-  std::uint64_t hash = 14695981039346656037ULL;
+void Checksum::add(std::string_view bytes) {
   for (const char byte : bytes) {
     hash ^= static_cast<unsigned char>(byte);
     hash *= 1099511628211ULL;
   }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
+  size += static_cast<long long>(bytes.size());
+}
+
+Text Checksum::text() const {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return digits;
+}
+
+Text checksum_text(std::string_view bytes) {
+  Checksum sum;
+  sum.add(bytes);
+  return sum.text();
 }
 
 }  // namespace kestrin

@@ -3,6 +3,7 @@
 // guard against one made to match on purpose.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "common/text.h"
@@ -10,5 +11,15 @@
 namespace kestrin {
 
 Text checksum_text(std::string_view bytes);
+
+// The same checksum taken over bytes that come in pieces, so that a file is
+// summed without being held whole.
+struct Checksum {
+  std::uint64_t hash = 14695981039346656037ULL;
+  long long size = 0;
+
+  void add(std::string_view bytes);
+  Text text() const;
+};
 
 }  // namespace kestrin

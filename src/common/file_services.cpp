@@ -300,18 +300,24 @@ bool is_regular_file(FileTable& files, const Text& name) {
   return ::stat(resolved.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string read_whole_file(FileTable& files, const Text& name) {
-  if (!file_exists(files, name)) return {};
+void read_file_in_blocks(FileTable& files, const Text& name,
+                         const std::function<void(std::string_view)>& take) {
+  if (!file_exists(files, name)) return;
   const FileId file = open_binary_for_reading(files, name);
   const long length = file_length(files, file);
-  std::string bytes;
-  while (static_cast<long>(bytes.size()) < length) {
-    const Text block = read_block(files, file, std::min(max_text_length, length - static_cast<long>(bytes.size())));
-    const long got = byte_position(files, file) - static_cast<long>(bytes.size());
-    bytes += block.substr(0, static_cast<std::size_t>(got));
+  for (long done = 0; done < length;) {
+    const Text block = read_block(files, file, std::min(max_text_length, length - done));
+    const long got = byte_position(files, file) - done;
+    take(std::string_view(block).substr(0, static_cast<std::size_t>(got)));
+    done += got;
     if (got < static_cast<long>(block.size())) break;  // it grew shorter meanwhile
   }
   close(files, file);
+}
+
+std::string read_whole_file(FileTable& files, const Text& name) {
+  std::string bytes;
+  read_file_in_blocks(files, name, [&](std::string_view block) { bytes += block; });
   return bytes;
 }
 

@@ -5,7 +5,9 @@
 // memory and only asks the disk what it would refuse.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/files.h"
 
@@ -37,6 +39,10 @@ bool is_regular_file(FileTable& files, const Text& name);
 
 // The whole of a file; empty for a file that is not there.
 std::string read_whole_file(FileTable& files, const Text& name);
+// The same bytes handed to `take` a block at a time, for files too large to
+// hold whole.
+void read_file_in_blocks(FileTable& files, const Text& name,
+                         const std::function<void(std::string_view)>& take);
 // Writes the bytes as a new file beside the named one (its name with ".new"
 // appended), syncs it, renames it over the named file and syncs the
 // directory, so that a crash or a power cut leaves the old bytes or the new

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
+#include "common/checksum.h"
 #include "common/error.h"
 #include "common/file_services.h"
 #include "common/files.h"
@@ -176,6 +179,28 @@ TEST_F(FileServices, ReadOnlyDirectoryRefusesWith75) {
   EXPECT_EQ(result.failure, "");
   EXPECT_TRUE(dir.exists("a.mec"));
   EXPECT_TRUE(dir.exists("c.bbs"));
+}
+
+// A file larger than one block comes in blocks that add up to the file, and
+// the checksum summed over them is the one of the whole bytes.
+TEST_F(FileServices, ReadsAFileInBlocksThatAddUpToIt) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < 100000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  dir.write("big.mec", bytes);
+  std::string joined;
+  Checksum sum;
+  int blocks = 0;
+  read_file_in_blocks(files, "BIG.MEC", [&](std::string_view block) {
+    joined += block;
+    sum.add(block);
+    ++blocks;
+  });
+  EXPECT_EQ(joined, bytes);
+  EXPECT_GT(blocks, 1);
+  EXPECT_EQ(sum.size, static_cast<long long>(bytes.size()));
+  EXPECT_EQ(sum.text(), checksum_text(bytes));
+  EXPECT_EQ(read_whole_file(files, "big.mec"), bytes);
+  EXPECT_EQ(read_whole_file(files, "none.mec"), "");
 }
 
 }  // namespace
