@@ -80,6 +80,32 @@ void start_dry_run(RunContext& context) {
   keep_changes_in_memory(context.files);
 }
 
+// -NEWDAY: the day's work of its first run, done before any call. It lists
+// no call: the last user, the control file and the log are not read, and
+// the session memory stays as it is.
+Outcome begin_day(Run& run) {
+  RunContext& context = run.context;
+  Variables& variables = run.variables;
+  if (variables.last_run_date == run_today(context)) {
+    step(run, 18, [&] { report_day_begun(context, variables); });
+    return Outcome::completed;
+  }
+  step(run, 7, [&] { check_screen_file(context); });
+  step(run, 12, [&] { check_statement_count(context, run.settings); });
+  step(run, 15, [&] { run.call.date = make_date_text(context); });
+  step(run, 16, [&] {
+    arm(context, Trap::output);
+    remove_bulletins_of_new_day(context, variables);
+  });
+  variables.last_run_date = run_today(context);
+  variables.totals = DailyTotals{};
+  set_total_texts(variables.totals);
+  const EntryValues entry{run.call, variables.totals, run.settings};
+  step(run, 17, [&] { rebuild_bulletin_without_entries(context, entry); });
+  step(run, 18, [&] { finish_new_day(context, run.settings, variables, run.start_time); });
+  return Outcome::completed;
+}
+
 // The phases in their order; a stop ends the run by throwing RunEnd, every
 // other end of the run returns here.
 Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
@@ -108,6 +134,7 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   // What a run ended by a crash left to do after saving its listing is done
   // before anything else.
   step(run, 5, [&] { finish_left_effects(context, run.variables); });
+  if (mode == RunMode::new_day) return begin_day(run);
   step(run, 7, [&] { check_screen_file(context); });
   step(run, 8, [&] { read_last_user(context, run.call); });
   step(run, 9, [&] {

@@ -153,6 +153,30 @@ void write_first_entry(RunContext& context, const EntryValues& entry, std::vecto
 
 }  // namespace
 
+void rebuild_bulletin_without_entries(RunContext& context, const EntryValues& entry) {
+  arm(context, Trap::screen_lines);
+  show_status(context.console, msg::creating_output);
+  show_file(context.console, context.output_file_name);
+  FileTable& files = context.files;
+  close_all(files);
+  const FileId screen = open_template(context, context.screen_file_name);
+  const ScreenHead head = read_screen_head(files, screen);
+  if (head.header == 0 || head.entry == 0 || head.footer == 0) {
+    stop_with_message(context, msg::screen_head, context.screen_file_name,
+                      head_cause(context, head), CursorAfterStop::row6_column1);
+  }
+  // No entry yet: the next run counts the lines between header and footer
+  // as entries, and finds none.
+  entry.call.bulletin_entries = "0";
+  arm(context, Trap::output);
+  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
+  arm(context, Trap::screen_lines);
+  expand_template_lines(context, entry, screen, bulletin, head.header);
+  skip_lines(files, screen, head.entry);
+  expand_template_lines(context, entry, screen, bulletin, head.footer);
+  close_all(files);
+}
+
 // A drive prefix without a directory ("C:callers") names the current one.
 Text new_bulletin_name(const Text& output_file_name) {
   const size_t separator = output_file_name.find_last_of("\\/");

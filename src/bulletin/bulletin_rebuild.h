@@ -22,4 +22,8 @@ Text new_bulletin_name(const Text& output_file_name);
 std::vector<Text> rebuild_bulletin(RunContext& context, const EntryValues& entry,
                                    const Text& control_speed);
 
+// The bulletin of a day that no call has begun yet, into "callers2.mec":
+// the header and the footer, expanded with [CLN as 0 and no entry between.
+void rebuild_bulletin_without_entries(RunContext& context, const EntryValues& entry);
+
 }  // namespace kestrin

@@ -156,6 +156,27 @@ void save_listing(RunContext& context, Variables& variables) {
   save_variables(context, variables);
 }
 
+// callers2.mec, written whole, takes the bulletin's place. The old bulletin
+// is not deleted first: the new one replaces it in one step, so a failure
+// on the way leaves the old bulletin in place. The new one is whole on the
+// disk, under its own name, before the listing that counts on it is saved;
+// it takes the bulletin's name only after.
+void replace_bulletin(RunContext& context, Variables& variables) {
+  FileTable& files = context.files;
+  const Text fresh = new_bulletin_name(context.output_file_name);
+  prepare_replacement(files, fresh, context.output_file_name);
+  if (!in_same_directory(files, fresh, context.data_file_name)) sync_directory_of(files, fresh);
+  save_listing(context, variables);
+  arm(context, Trap::screen_lines);
+  complete_replacement(files, fresh, context.output_file_name);
+}
+
+void compile_and_report(RunContext& context, const Settings& settings, double start_time) {
+  const int compiler_end_row = compile_bulletin(context, settings);
+  show_status(context.console, completion_report(context, start_time));
+  locate(context.console, compiler_end_row, 1);
+}
+
 }  // namespace
 
 void finish_run(RunContext& context, const Settings& settings, Variables& variables,
@@ -166,24 +187,45 @@ void finish_run(RunContext& context, const Settings& settings, Variables& variab
   close_all(files);
   remove_list_files(files);
   use_up_control_file(context);
-  // The old bulletin is not deleted first: the new one replaces it in one
-  // step below, so a failure on the way leaves the old bulletin in place.
-  // The new one is whole on the disk, under its own name, before the listing
-  // that counts on it is saved; it takes the bulletin's name only after.
-  const Text fresh = new_bulletin_name(context.output_file_name);
-  prepare_replacement(files, fresh, context.output_file_name);
-  if (!in_same_directory(files, fresh, context.data_file_name)) sync_directory_of(files, fresh);
-  save_listing(context, variables);
-  arm(context, Trap::screen_lines);
-  complete_replacement(files, fresh, context.output_file_name);
-
+  replace_bulletin(context, variables);
   if (context.dry_run) {
     report_check(context, settings, entry_lines);
     return;
   }
-  const int compiler_end_row = compile_bulletin(context, settings);
-  show_status(context.console, completion_report(context, start_time));
-  locate(context.console, compiler_end_row, 1);
+  compile_and_report(context, settings, start_time);
+}
+
+void finish_new_day(RunContext& context, const Settings& settings, Variables& variables,
+                    double start_time) {
+  arm(context, Trap::screen_lines);
+  FileTable& files = context.files;
+  close_all(files);
+  // The control file is the next call's: it stays.
+  remove_list_files(files);
+  replace_bulletin(context, variables);
+  if (context.dry_run) {
+    show_below_panel(context, {"The new day's bulletin " + path_on_disk(context.output_file_name) +
+                                   " would hold no entry yet.",
+                               "It would then be compiled with: " +
+                                   compiler_command(context, settings)});
+    show_status(context.console, msg::check_completed_new_day);
+    show_file(context.console, context.output_file_name);
+    locate(context.console, context.panel_bottom_row, 1);
+    return;
+  }
+  compile_and_report(context, settings, start_time);
+}
+
+void report_day_begun(RunContext& context, const Variables& variables) {
+  arm(context, Trap::screen_lines);
+  close_all(context.files);
+  remove_list_files(context.files);
+  show_status(context.console, msg::day_begun);
+  show_file(context.console, context.data_file_name);
+  tell_cause(context, msg::day_begun, context.data_file_name,
+             path_on_disk(context.data_file_name) + " holds the day of " +
+                 variables.last_run_date + " already; nothing was changed",
+             Outcome::completed);
 }
 
 void finish_listed_call(RunContext& context, const Settings& settings, long session_start) {

@@ -22,14 +22,6 @@ namespace kestrin {
 
 namespace {
 
-// The bulletin of the day before under its fixed names.
-void remove_bulletins_of_new_day(RunContext& context, const Variables& variables) {
-  if (run_today(context) == variables.last_run_date) return;
-  for (const char* name : {"callers.mec", "callers.bbs"}) {
-    if (file_exists(context.files, name)) delete_files(context.files, name);
-  }
-}
-
 void reset_call_values(LogScan& scan) {
   CallValues& call = scan.call;
   call.files_downloaded = call.files_uploaded = 0;
@@ -84,6 +76,13 @@ bool reused_early_look(const LogScan& scan) {
 }
 
 }  // namespace
+
+void remove_bulletins_of_new_day(RunContext& context, const Variables& variables) {
+  if (run_today(context) == variables.last_run_date) return;
+  for (const char* name : {"callers.mec", "callers.bbs"}) {
+    if (file_exists(context.files, name)) delete_files(context.files, name);
+  }
+}
 
 void scan_log(LogScan& scan) {
   RunContext& context = scan.context;

@@ -32,6 +32,9 @@ inline constexpr const char* not_compiled = "The bulletin was not compiled.";
 
 inline constexpr const char* listed_already = "The last call in the log is listed already.";
 inline constexpr const char* check_completed = "Check completed: a run would list this call.";
+inline constexpr const char* check_completed_new_day =
+    "Check completed: a run would begin the day.";
+inline constexpr const char* day_begun = "The day has begun already.";
 
 inline constexpr const char* lock_busy = "Another run of KESTRIN is busy here; gave up waiting.";
 inline constexpr const char* lock_unavailable = "Can't lock the directory of the data file.";
