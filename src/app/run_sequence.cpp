@@ -7,6 +7,7 @@
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/bulletin_replacement.h"
 #include "bulletin/finish_run.h"
+#include "bulletin/history_line.h"
 #include "bulletin/template_expansion.h"
 #include "capture/control_file.h"
 #include "capture/date_time_text.h"
@@ -43,6 +44,14 @@ void start_run(Run& run) {
   run.start_time = seconds_of_day(run_started(run.context));
   run.context.panel_bottom_row = 6;
   draw_panel(run.context.console);
+}
+
+// yyyy-mm-dd of the run, for readers of the history.
+Text iso_today(RunContext& context) {
+  const ClockReading& now = run_started(context);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.year, now.month, now.day);
+  return text;
 }
 
 Text seconds_text(double seconds) {
@@ -168,7 +177,10 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
     entry_lines = rebuild_bulletin(context, entry, run.eligibility.control_speed);
   });
   step(run, 18, [&] {
-    finish_run(context, run.settings, run.variables, entry_lines, run.start_time);
+    const Text history = context.history_file_name.empty()
+                             ? Text()
+                             : history_line(run.call, run.settings, iso_today(context));
+    finish_run(context, run.settings, run.variables, entry_lines, history, run.start_time);
   });
   return Outcome::completed;
 }

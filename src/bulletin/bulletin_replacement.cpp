@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bulletin/bulletin_rebuild.h"
+#include "bulletin/history_append.h"
 #include "common/checksum.h"
 #include "common/file_names.h"
 #include "common/file_services.h"
@@ -57,6 +58,8 @@ void finish_left_effects(RunContext& context, Variables& variables) {
                                   path_on_disk(context.output_file_name) +
                                   ", which the run that listed the last call had left to do");
   }
+  // After the bulletin, as the run that listed the call does it.
+  append_history(context, effects);
   effects.clear();
 }
 

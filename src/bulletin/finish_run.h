@@ -13,8 +13,10 @@ namespace kestrin {
 
 // start_time: the time of day at which the run started. entry_lines: the new
 // entry as the rebuild wrote it, shown by a dry run, which runs no compiler.
+// history: the call's line for the history file (see history_line), empty
+// without one; appended once the bulletin lists the call.
 void finish_run(RunContext& context, const Settings& settings, Variables& variables,
-                const std::vector<Text>& entry_lines, double start_time);
+                const std::vector<Text>& entry_lines, const Text& history, double start_time);
 
 // -NEWDAY on the first run of a day: the day's variables (today, totals 0,
 // the rotation advanced) saved with the bulletin of no entry, which then

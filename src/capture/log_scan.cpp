@@ -29,6 +29,8 @@ void reset_call_values(LogScan& scan) {
   call.messages = 0;
   call.logon_time.clear();
   call.logoff_time.clear();
+  call.log_logon_time.clear();
+  call.log_logoff_time.clear();
   LogScanState& state = scan.state;
   state.bytes_downloaded = state.bytes_uploaded = 0;
   state.log_caller_name.clear();

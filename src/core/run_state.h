@@ -23,6 +23,9 @@ struct ListStatement {
 struct Settings {
   Text mc, nd, bb, dt, ou, cf;
   float up = 0;
+  // Optional, and not counted among the statements: how many days' bulletins
+  // are kept (KD, 0 for none); the history file is the context's.
+  int keep_days = 0;
   int statement_count = 0;
   std::vector<Text> keys_given;  // each key once, as first given, for the count's check
   std::vector<ListStatement> lists;  // in the configuration's order
@@ -107,6 +110,9 @@ struct CallValues {
   // Shaped by the Format file.
   Text logon_time;
   Text logoff_time;
+  // As the log gives them, hh:mm:ss.
+  Text log_logon_time;
+  Text log_logoff_time;
   Text date;  // of the run
   // Counted by the rebuild: the entries of the new bulletin, its own included.
   Text bulletin_entries;

@@ -91,7 +91,7 @@ class RebuildTest : public ::testing::Test {
         t.context, [&] { rebuild_bulletin(t.context, entry, t.run.eligibility.control_speed); });
     if (status != -1) return status;
     return testing::end_status_of(t.context,
-                                  [&] { finish_run(t.context, t.run.settings, t.run.variables, {}, t.run.start_time); });
+                                  [&] { finish_run(t.context, t.run.settings, t.run.variables, {}, {}, t.run.start_time); });
   }
 
   testing::TestRun t;
