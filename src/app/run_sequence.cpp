@@ -23,6 +23,7 @@
 #include "core/bulletin_day.h"
 #include "core/configuration.h"
 #include "core/data_file.h"
+#include "core/kept_days.h"
 #include "core/listing_memory.h"
 #include "core/messages.h"
 #include "core/panel.h"
@@ -101,6 +102,7 @@ Outcome begin_day(Run& run) {
   }
   step(run, 7, [&] { check_screen_file(context); });
   step(run, 12, [&] { check_statement_count(context, run.settings); });
+  step(run, 14, [&] { keep_days_bulletins(context, run.settings, variables); });
   step(run, 15, [&] { run.call.date = make_date_text(context); });
   step(run, 16, [&] {
     arm(context, Trap::output);
@@ -142,6 +144,7 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 5, [&] { load_variables(context, run.settings, run.variables); });
   // What a run ended by a crash left to do after saving its listing is done
   // before anything else.
+  step(run, 5, [&] { finish_kept_days(context, run.settings, run.variables); });
   step(run, 5, [&] { finish_left_effects(context, run.variables); });
   if (mode == RunMode::new_day) return begin_day(run);
   step(run, 7, [&] { check_screen_file(context); });
@@ -160,11 +163,11 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
     });
     return Outcome::completed;
   }
-  step(run, 11, [&] { drop_output_on_screen_change(context, run.variables); });
+  step(run, 11, [&] { drop_output_on_screen_change(context, run.settings, run.variables); });
   step(run, 12, [&] { check_statement_count(context, run.settings); });
   bool started_afresh = false;
   step(run, 13, [&] { started_afresh = ensure_output_file(context, run.variables); });
-  step(run, 14, [&] { check_new_day(context, run.variables, started_afresh); });
+  step(run, 14, [&] { check_new_day(context, run.settings, run.variables, started_afresh); });
   step(run, 15, [&] { run.call.date = make_date_text(context); });
   step(run, 16, [&] {
     LogScan scan{context, run.settings, run.eligibility, run.variables, run.call};

@@ -107,7 +107,7 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
   FileTable& files = context.files;
   FileId old = open_text_input(files, context.output_file_name);
   arm(context, Trap::output);
-  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
+  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name, context.keep_days));
   arm(context, Trap::old_bulletin);
 
   const double old_lines = count_lines(files, old);
@@ -142,7 +142,7 @@ void write_first_entry(RunContext& context, const EntryValues& entry, std::vecto
   close_all(files);
   arm(context, Trap::output);
   const FileId output = open_text_output(files, context.output_file_name);
-  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
+  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name, context.keep_days));
   const FileId screen = open_template(context, context.screen_file_name);
   const ScreenHead head = read_screen_head(files, screen);
   expand_template_lines(context, entry, screen, bulletin, head.header);
@@ -169,7 +169,7 @@ void rebuild_bulletin_without_entries(RunContext& context, const EntryValues& en
   // as entries, and finds none.
   entry.call.bulletin_entries = "0";
   arm(context, Trap::output);
-  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
+  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name, context.keep_days));
   arm(context, Trap::screen_lines);
   expand_template_lines(context, entry, screen, bulletin, head.header);
   skip_lines(files, screen, head.entry);
@@ -178,10 +178,15 @@ void rebuild_bulletin_without_entries(RunContext& context, const EntryValues& en
 }
 
 // A drive prefix without a directory ("C:callers") names the current one.
-Text new_bulletin_name(const Text& output_file_name) {
+Text new_bulletin_name(const Text& output_file_name, int keep_days) {
   const size_t separator = output_file_name.find_last_of("\\/");
-  if (separator == Text::npos) return new_bulletin_file;
-  return output_file_name.substr(0, separator + 1) + new_bulletin_file;
+  const Text directory =
+      separator == Text::npos ? Text() : output_file_name.substr(0, separator + 1);
+  // callers2.mec is the name under which a bulletin "callers" keeps the day
+  // before yesterday's.
+  const Text file = output_file_name.substr(directory.size());
+  if (keep_days >= 2 && upper_case(file) == "CALLERS.MEC") return directory + aside_bulletin_file;
+  return directory + new_bulletin_file;
 }
 
 std::vector<Text> rebuild_bulletin(RunContext& context, const EntryValues& entry,

@@ -42,13 +42,13 @@ bool is_replacement_of(const RunContext& context, const Text& effect) {
 }  // namespace
 
 Text bulletin_replacement_effect(RunContext& context) {
-  const Text fresh = new_bulletin_name(context.output_file_name);
+  const Text fresh = new_bulletin_name(context.output_file_name, context.keep_days);
   return effect_of(context, read_whole_file(context.files, fresh));
 }
 
 void finish_left_effects(RunContext& context, Variables& variables) {
   std::vector<Text>& effects = variables.listing.effects;
-  const Text fresh = new_bulletin_name(context.output_file_name);
+  const Text fresh = new_bulletin_name(context.output_file_name, context.keep_days);
   for (const Text& effect : effects) {
     if (!is_replacement_of(context, effect) || !is_regular_file(context.files, fresh)) continue;
     arm(context, Trap::output);

@@ -173,7 +173,7 @@ void save_listing(RunContext& context, Variables& variables,
 void replace_bulletin(RunContext& context, Variables& variables,
                       const std::vector<Text>& more_effects = {}) {
   FileTable& files = context.files;
-  const Text fresh = new_bulletin_name(context.output_file_name);
+  const Text fresh = new_bulletin_name(context.output_file_name, context.keep_days);
   prepare_replacement(files, fresh, context.output_file_name);
   if (!in_same_directory(files, fresh, context.data_file_name)) sync_directory_of(files, fresh);
   save_listing(context, variables, more_effects);

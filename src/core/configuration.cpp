@@ -48,7 +48,7 @@ bool names_a_file(const Text& key) {
 }
 
 // The statements beyond the eleven: they count toward none of them.
-bool store_optional_value(RunContext& context, Settings& s, const Text& key, const Text& value) {
+bool store_optional_value(RunContext& context, const Text& key, const Text& value) {
   if (key == "HI") {
     context.history_file_name = value;
   } else if (key == "KD") {
@@ -59,7 +59,7 @@ bool store_optional_value(RunContext& context, Settings& s, const Text& key, con
                         path_on_disk(context.config_file_name) + " gives KD as \"" + value +
                             "\"");
     }
-    s.keep_days = static_cast<int>(days);
+    context.keep_days = static_cast<int>(days);
   } else {
     return false;
   }
@@ -93,7 +93,7 @@ void apply_statement(RunContext& context, Settings& settings, const Text& line, 
   const Text key = upper_case(middle_part(line, 2, 2));
   const Text as_read = middle_part(line, 4);
   const Text value = from_utf8 && names_a_file(key) ? utf8_of_pc_text(as_read) : as_read;
-  if (store_optional_value(context, settings, key, value)) return;
+  if (store_optional_value(context, key, value)) return;
   if (store_single_value(context, settings, key, value) ||
       store_list_value(settings, key, value, line_number)) {
     note_key(settings, key);
@@ -136,7 +136,7 @@ void read_configuration(RunContext& context, Settings& settings) {
   settings.statement_count = 0;
   settings.keys_given.clear();
   settings.lists.clear();
-  settings.keep_days = 0;
+  context.keep_days = 0;
   context.history_file_name.clear();
   FileTable& files = context.files;
   const FileId config = open_template(context, context.config_file_name);

@@ -61,6 +61,7 @@ struct RunContext {
   Text format_file_name;
   Text control_file_name;
   Text history_file_name;  // the HI value; empty without one
+  int keep_days = 0;       // the KD value: how many days' bulletins are kept, 0 for none
   FileId format_file = no_file;  // the Format file while the time text holds it open
   Text format_fallback_cause;    // why the configured Format file gave way to the default
 };

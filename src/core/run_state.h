@@ -23,9 +23,6 @@ struct ListStatement {
 struct Settings {
   Text mc, nd, bb, dt, ou, cf;
   float up = 0;
-  // Optional, and not counted among the statements: how many days' bulletins
-  // are kept (KD, 0 for none); the history file is the context's.
-  int keep_days = 0;
   int statement_count = 0;
   std::vector<Text> keys_given;  // each key once, as first given, for the count's check
   std::vector<ListStatement> lists;  // in the configuration's order
@@ -80,6 +77,9 @@ struct Variables {
   Text format_index;
   DailyTotals totals;
   ListingMemory listing;
+  // Not saved: the run has kept the bulletins of the day before (KD), or
+  // finished keeping them.
+  bool days_kept = false;
 };
 
 // Whether the caller may be listed: the exclusion list's answer and the

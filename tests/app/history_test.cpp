@@ -1,28 +1,26 @@
 // The history file (HI): one JSON line per listed call, appended once the
 // bulletin lists it, exactly once however the run ends and is run again.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
 #include "core/messages.h"
 #include "support/board_runs.h"
+#include "support/cut_run.h"
 #include "support/fault_moments.h"
 #include "support/file_tree.h"
 #include "support/fixtures.h"
 #include "support/json_reader.h"
-#include "support/power_cut.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
 
 namespace kestrin {
 namespace {
 
+using testing::Ending;
 using testing::JsonValue;
 using testing::TestRun;
 
@@ -174,26 +172,6 @@ TEST(History, CheckShowsTheLineAndChangesNothing) {
 // A run ended before any one of its file operations, by a crash or a power
 // cut, and then run again for the same call: the history holds the line
 // once, whatever was cut.
-enum class Ending { crash, power_cut };
-constexpr int crashed = 86;
-
-int run_ending_before(TestRun& t, int k, Ending ending) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (ending == Ending::crash) {
-      testing::run_board(t, {}, testing::exit_before_operation(k, crashed));
-    } else {
-      auto model = std::make_shared<testing::PowerCutModel>(t.dir.path());
-      testing::run_board(t, {}, testing::power_cut_before_operation(model, k, crashed));
-      model->cut();
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void check_every_moment(Ending ending) {
   TestRun base;
   testing::copy_fixture("board", base.dir);
@@ -217,7 +195,7 @@ void check_every_moment(Ending ending) {
                  testing::describe(operations[k - 1]));
     TestRun t;
     testing::copy_directory(base.dir.path(), t.dir.path());
-    EXPECT_EQ(run_ending_before(t, static_cast<int>(k), ending), crashed);
+    EXPECT_EQ(testing::run_ending_before(t, static_cast<int>(k), ending), testing::crashed);
     const std::string left = t.dir.read(history);
     EXPECT_TRUE(left == old_history || left == new_history) << left;
     EXPECT_EQ(testing::run_board(t), 0);
