@@ -97,7 +97,7 @@ Outcome begin_day(Run& run) {
   RunContext& context = run.context;
   Variables& variables = run.variables;
   if (variables.last_run_date == run_today(context)) {
-    step(run, 18, [&] { report_day_begun(context, variables); });
+    step(run, 18, [&] { report_day_begun(context, run.settings, variables); });
     return Outcome::completed;
   }
   step(run, 7, [&] { check_screen_file(context); });

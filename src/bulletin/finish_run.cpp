@@ -235,16 +235,31 @@ void finish_new_day(RunContext& context, const Settings& settings, Variables& va
   compile_and_report(context, settings, start_time);
 }
 
-void report_day_begun(RunContext& context, const Variables& variables) {
+void report_day_begun(RunContext& context, const Settings& settings,
+                      const Variables& variables) {
   arm(context, Trap::screen_lines);
-  close_all(context.files);
-  remove_list_files(context.files);
+  FileTable& files = context.files;
+  close_all(files);
+  remove_list_files(files);
+  Text cause = path_on_disk(context.data_file_name) + " holds the day of " +
+               variables.last_run_date + " already";
+  // A -NEWDAY ended before its compile (or whose compile failed) has it
+  // made by the next, as a rerun for a call listed already does.
+  const bool stale = file_exists(files, context.output_file_name) &&
+                     missing_or_older(files, context.compiled_file_name, context.output_file_name);
+  if (stale && context.dry_run) {
+    cause += "; a run would compile " + path_on_disk(context.output_file_name) + ", as " +
+             path_on_disk(context.compiled_file_name) + " is missing or older";
+  } else if (stale) {
+    context.panel_bottom_row = compile_bulletin(context, settings);
+    cause += "; " + path_on_disk(context.output_file_name) + " was compiled again, as " +
+             path_on_disk(context.compiled_file_name) + " was missing or older";
+  } else {
+    cause += "; nothing was changed";
+  }
   show_status(context.console, msg::day_begun);
   show_file(context.console, context.data_file_name);
-  tell_cause(context, msg::day_begun, context.data_file_name,
-             path_on_disk(context.data_file_name) + " holds the day of " +
-                 variables.last_run_date + " already; nothing was changed",
-             Outcome::completed);
+  tell_cause(context, msg::day_begun, context.data_file_name, cause, Outcome::completed);
 }
 
 void finish_listed_call(RunContext& context, const Settings& settings, long session_start) {

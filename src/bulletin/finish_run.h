@@ -25,8 +25,10 @@ void finish_run(RunContext& context, const Settings& settings, Variables& variab
 void finish_new_day(RunContext& context, const Settings& settings, Variables& variables,
                     double start_time);
 // -NEWDAY on a day begun already: the list files removed, nothing else
-// changed, and the run ends saying so.
-void report_day_begun(RunContext& context, const Variables& variables);
+// changed but a compiled bulletin that is missing or older than the
+// bulletin, and the run ends saying so.
+void report_day_begun(RunContext& context, const Settings& settings,
+                      const Variables& variables);
 
 // A run for a call listed already changes no file: the list files it made
 // are removed, as a completed run removes them, and the compiler runs only

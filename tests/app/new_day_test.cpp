@@ -9,6 +9,8 @@
 
 #include "core/messages.h"
 #include "support/board_runs.h"
+#include "support/cut_run.h"
+#include "support/fault_moments.h"
 #include "support/file_tree.h"
 #include "support/fixtures.h"
 #include "support/state_run.h"
@@ -137,6 +139,74 @@ TEST(NewDay, AFreshBoardBeginsItsFirstDay) {
   EXPECT_EQ(testing::run_board(t), 0);
   const std::string bulletin = t.dir.read("callers.mec");
   EXPECT_NE(bulletin.find("\r\n1   Sample Caller"), std::string::npos) << bulletin;
+}
+
+// A compile that -NEWDAY did not get to is made by the next -NEWDAY.
+TEST(NewDay, OnADayBegunAlreadyCompilesABulletinLeftUncompiled) {
+  TestRun t;
+  ASSERT_TRUE(testing::prepare_board(t, BoardState::new_day));
+  t.dir.write("broken.sh", "exit 3\n");
+  std::string config = t.dir.read("kestrin.cfg");
+  config.replace(config.find("-MCsh mecca.sh"), 14, "-MCsh broken.sh");
+  t.dir.write("kestrin.cfg", config);
+  EXPECT_EQ(testing::run_board(t, {"-NEWDAY"}), 1);
+  EXPECT_EQ(testing::status_line(t.console), msg::not_compiled);
+  t.dir.write("kestrin.cfg", testing::fixture_file("board", "kestrin.cfg"));
+  EXPECT_EQ(testing::run_board(t, {"-NEWDAY"}), 0);
+  EXPECT_EQ(testing::status_line(t.console), msg::day_begun);
+  EXPECT_EQ(row_text(t.console, 6) + " " + row_text(t.console, 7) + " " + row_text(t.console, 8),
+            "compiled callers.mec kestrin.dat holds the day of 03-14-1994 already; callers.mec "
+            "was compiled again, as callers.bbs was missing or older");
+  EXPECT_EQ(t.dir.read("callers.bbs"), t.dir.read("callers.mec"));
+}
+
+// -NEWDAY ended before any one of its file operations, by a crash or a
+// power cut: the bulletin is the day before's, gone (the first run of a day
+// removes it on purpose) or the new day's, the data file of one day or the
+// other; -NEWDAY once more finishes the day, and the day's first call then
+// lists entry 1 as without the cut.
+void check_every_moment(testing::Ending ending) {
+  TestRun base;
+  ASSERT_TRUE(testing::prepare_board(base, BoardState::new_day));
+  const std::string old_bulletin = base.dir.read("callers.mec");
+  const std::string old_data = testing::ten_records(base.dir.read("kestrin.dat"));
+  std::vector<testing::FileOperation> operations;
+  std::map<std::string, std::string> begun, listed;
+  {
+    TestRun t;
+    testing::copy_directory(base.dir.path(), t.dir.path());
+    ASSERT_EQ(testing::run_board(t, {"-NEWDAY"}, testing::record_operations(operations)), 0);
+    begun = bytes_of(t);
+    ASSERT_EQ(testing::run_board(t), 0);
+    listed = bytes_of(t);
+  }
+  for (size_t k = 1; k <= operations.size(); ++k) {
+    SCOPED_TRACE("before operation " + std::to_string(k) + ", " +
+                 testing::describe(operations[k - 1]));
+    TestRun t;
+    testing::copy_directory(base.dir.path(), t.dir.path());
+    EXPECT_EQ(testing::run_ending_before(t, static_cast<int>(k), ending, {"-NEWDAY"}),
+              testing::crashed);
+    if (t.dir.exists("callers.mec")) {
+      const std::string left = t.dir.read("callers.mec");
+      EXPECT_TRUE(left == old_bulletin || left == begun.at("callers.mec")) << left;
+    }
+    const std::string data = testing::ten_records(t.dir.read("kestrin.dat"));
+    EXPECT_TRUE(data == old_data || data == begun.at("kestrin.dat"));
+    EXPECT_EQ(testing::run_board(t, {"-NEWDAY"}), 0);
+    EXPECT_EQ(bytes_of(t), begun);
+    EXPECT_EQ(testing::run_board(t), 0);
+    EXPECT_EQ(bytes_of(t), listed);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(NewDayMoments, ACrashAndAnotherNewDayLeaveTheDayBegunOnce) {
+  check_every_moment(testing::Ending::crash);
+}
+
+TEST(NewDayMoments, APowerCutAndAnotherNewDayLeaveTheDayBegunOnce) {
+  check_every_moment(testing::Ending::power_cut);
 }
 
 }  // namespace

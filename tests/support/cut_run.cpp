@@ -11,14 +11,15 @@
 
 namespace kestrin::testing {
 
-int run_ending_before(TestRun& t, int k, Ending ending) {
+int run_ending_before(TestRun& t, int k, Ending ending,
+                      const std::vector<std::string>& arguments) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (ending == Ending::crash) {
-      run_board(t, {}, exit_before_operation(k, crashed));
+      run_board(t, arguments, exit_before_operation(k, crashed));
     } else {
       auto model = std::make_shared<PowerCutModel>(t.dir.path());
-      run_board(t, {}, power_cut_before_operation(model, k, crashed));
+      run_board(t, arguments, power_cut_before_operation(model, k, crashed));
       model->cut();
     }
     ::_exit(0);

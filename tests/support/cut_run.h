@@ -3,6 +3,9 @@
 // (see power_cut.h), which also loses what no fsync made durable.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "support/test_run.h"
 
 namespace kestrin::testing {
@@ -14,6 +17,7 @@ constexpr int crashed = 86;
 
 // The child's exit status: `crashed` when the run was cut, 0 when k lay
 // past its last operation (a power cut then strikes right after the run).
-int run_ending_before(TestRun& t, int k, Ending ending);
+int run_ending_before(TestRun& t, int k, Ending ending,
+                      const std::vector<std::string>& arguments = {});
 
 }  // namespace kestrin::testing
