@@ -27,6 +27,10 @@ struct ScreenHead {
 
 float count_of(const Text& line) { return to_single(read_number(line)); }
 
+Text fresh_bulletin_name(const RunContext& context) {
+  return new_bulletin_name(context.output_file_name, context.keep_days);
+}
+
 ScreenHead read_screen_head(FileTable& files, FileId screen) {
   ScreenHead head;
   head.placement = read_line(files, screen);
@@ -107,7 +111,7 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
   FileTable& files = context.files;
   FileId old = open_text_input(files, context.output_file_name);
   arm(context, Trap::output);
-  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name, context.keep_days));
+  const FileId bulletin = create_text_output(files, fresh_bulletin_name(context));
   arm(context, Trap::old_bulletin);
 
   const double old_lines = count_lines(files, old);
@@ -142,7 +146,7 @@ void write_first_entry(RunContext& context, const EntryValues& entry, std::vecto
   close_all(files);
   arm(context, Trap::output);
   const FileId output = open_text_output(files, context.output_file_name);
-  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name, context.keep_days));
+  const FileId bulletin = create_text_output(files, fresh_bulletin_name(context));
   const FileId screen = open_template(context, context.screen_file_name);
   const ScreenHead head = read_screen_head(files, screen);
   expand_template_lines(context, entry, screen, bulletin, head.header);
@@ -169,7 +173,7 @@ void rebuild_bulletin_without_entries(RunContext& context, const EntryValues& en
   // as entries, and finds none.
   entry.call.bulletin_entries = "0";
   arm(context, Trap::output);
-  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name, context.keep_days));
+  const FileId bulletin = create_text_output(files, fresh_bulletin_name(context));
   arm(context, Trap::screen_lines);
   expand_template_lines(context, entry, screen, bulletin, head.header);
   skip_lines(files, screen, head.entry);

@@ -222,16 +222,6 @@ void finish_new_day(RunContext& context, const Settings& settings, Variables& va
   // The control file is the next call's: it stays.
   remove_list_files(files);
   replace_bulletin(context, variables);
-  if (context.dry_run) {
-    show_below_panel(context, {"The new day's bulletin " + path_on_disk(context.output_file_name) +
-                                   " would hold no entry yet.",
-                               "It would then be compiled with: " +
-                                   compiler_command(context, settings)});
-    show_status(context.console, msg::check_completed_new_day);
-    show_file(context.console, context.output_file_name);
-    locate(context.console, context.panel_bottom_row, 1);
-    return;
-  }
   compile_and_report(context, settings, start_time);
 }
 
@@ -247,10 +237,7 @@ void report_day_begun(RunContext& context, const Settings& settings,
   // made by the next, as a rerun for a call listed already does.
   const bool stale = file_exists(files, context.output_file_name) &&
                      missing_or_older(files, context.compiled_file_name, context.output_file_name);
-  if (stale && context.dry_run) {
-    cause += "; a run would compile " + path_on_disk(context.output_file_name) + ", as " +
-             path_on_disk(context.compiled_file_name) + " is missing or older";
-  } else if (stale) {
+  if (stale) {
     context.panel_bottom_row = compile_bulletin(context, settings);
     cause += "; " + path_on_disk(context.output_file_name) + " was compiled again, as " +
              path_on_disk(context.compiled_file_name) + " was missing or older";

@@ -48,7 +48,8 @@ void write_block(FileTable& files, FileId f, const std::string& bytes) {
   const int sized = size_of_file(file, before);
   if (sized != 0) fail_with_errno(sized, block_write(file));
   const auto offset = static_cast<off_t>(file.next - 1);
-  const int e = write_at(file, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
+  const int e =
+      write_at(file, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
   if (e != 0) {
     // What a refused write added is taken away again.
     off_t after = 0;

@@ -35,8 +35,6 @@ inline constexpr const char* bad_keep_days = "The KD statement must give a numbe
 
 inline constexpr const char* listed_already = "The last call in the log is listed already.";
 inline constexpr const char* check_completed = "Check completed: a run would list this call.";
-inline constexpr const char* check_completed_new_day =
-    "Check completed: a run would begin the day.";
 inline constexpr const char* day_begun = "The day has begun already.";
 
 inline constexpr const char* lock_busy = "Another run of KESTRIN is busy here; gave up waiting.";

@@ -76,7 +76,8 @@ TEST(History, OneLinePerListedCallExactlyAsTheBulletinListsIt) {
     SCOPED_TRACE("entry " + std::to_string(entry));
     EXPECT_EQ(testing::read_json_object(lines[entry - 1]), fixture_call(entry));
   }
-  EXPECT_NE(t.dir.read("callers.mec").find("\r\n2   Sample CallerSpringfield5:58pm  6:12pm  14    158"),
+  EXPECT_NE(t.dir.read("callers.mec")
+                .find("\r\n2   Sample CallerSpringfield5:58pm  6:12pm  14    158"),
             std::string::npos);
 }
 

@@ -12,7 +12,8 @@ struct Reader {
 
   bool done() const { return at >= text.size(); }
   void skip_blanks() {
-    while (!done() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+    while (!done() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' ||
+                       text[at] == '\r')) {
       ++at;
     }
   }
