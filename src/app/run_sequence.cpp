@@ -166,7 +166,7 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 11, [&] { drop_output_on_screen_change(context, run.settings, run.variables); });
   step(run, 12, [&] { check_statement_count(context, run.settings); });
   bool started_afresh = false;
-  step(run, 13, [&] { started_afresh = ensure_output_file(context, run.variables); });
+  step(run, 13, [&] { started_afresh = ensure_output_file(context, run.settings, run.variables); });
   step(run, 14, [&] { check_new_day(context, run.settings, run.variables, started_afresh); });
   step(run, 15, [&] { run.call.date = make_date_text(context); });
   step(run, 16, [&] {

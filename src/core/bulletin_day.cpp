@@ -70,14 +70,17 @@ void drop_output_on_screen_change(RunContext& context, const Settings& settings,
   delete_files(context.files, context.output_file_name);
 }
 
-bool ensure_output_file(RunContext& context, Variables& variables) {
+bool ensure_output_file(RunContext& context, const Settings& settings, Variables& variables) {
   arm(context, Trap::missing_output);
   set_colour(context.console, colour::light_grey, colour::black);
   const bool present = guarded(context, [&] {
     close(context.files, open_text_input(context.files, context.output_file_name));
   });
-  if (!present) start_day_afresh(context, variables);
-  return !present;
+  if (present) return false;
+  // No bulletin of the day before: the kept ones move on all the same.
+  keep_days_bulletins(context, settings, variables);
+  start_day_afresh(context, variables);
+  return true;
 }
 
 void check_new_day(RunContext& context, const Settings& settings, Variables& variables,

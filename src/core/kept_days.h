@@ -17,8 +17,9 @@
 
 namespace kestrin {
 
-// On the first run of a day, once: notes the moves, makes them, and marks
-// the variables so that the run does not keep the day twice.
+// On the first run of a day, once, whichever step starts the bulletin
+// afresh: notes the moves, makes them, and marks the variables so that the
+// run does not keep the day twice.
 void keep_days_bulletins(RunContext& context, const Settings& settings, Variables& variables);
 // The moves a run ended in the middle of left to do.
 void finish_kept_days(RunContext& context, const Settings& settings, Variables& variables);

@@ -4,6 +4,7 @@
 // power cut ends one in the middle.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -95,6 +96,28 @@ TEST(KeptDays, OnlyTheFirstRunOfADayKeeps) {
   }
   EXPECT_EQ(t.dir.read("callers1.mec"), yesterday);
   EXPECT_FALSE(t.dir.exists("callers2.mec"));
+}
+
+// A day whose bulletin is gone keeps none: the older ones move on all the
+// same, so that OU + "2" is still the bulletin of two days before.
+TEST(KeptDays, ADayWithoutABulletinMovesTheKeptOnesOn) {
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  set_keep_days(t, "2");
+  t.now.day = 10;
+  ASSERT_EQ(testing::run_board(t), 0);
+  const std::string first_day = t.dir.read("callers.mec");
+  t.now.day = 11;
+  testing::append_next_call(t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  std::filesystem::remove(t.dir.file("callers.mec"));
+  std::filesystem::remove(t.dir.file("callers.bbs"));
+  t.now.day = 12;
+  testing::append_next_call(t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  EXPECT_EQ(file_in(t, "callers2.mec"), first_day);
+  EXPECT_EQ(file_in(t, "callers1.mec"), std::nullopt);
+  EXPECT_EQ(file_in(t, "callers1.bbs"), std::nullopt);
 }
 
 TEST(KeptDays, AKeepStatementThatIsNoDayCountStopsTheRun) {

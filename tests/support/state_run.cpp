@@ -72,7 +72,7 @@ int run_to_date_text(Run& run) {
       [&] { read_control_file(context, run.settings, run.eligibility); },
       [&] { drop_output_on_screen_change(context, run.settings, run.variables); },
       [&] { check_statement_count(context, run.settings); },
-      [&] { started_afresh = ensure_output_file(context, run.variables); },
+      [&] { started_afresh = ensure_output_file(context, run.settings, run.variables); },
       [&] { check_new_day(context, run.settings, run.variables, started_afresh); },
       [&] { run.call.date = make_date_text(context); },
   };
