@@ -28,9 +28,9 @@ const char* const help_lines[] = {
     "                       reset.",
     "        Use '-CHECK' to try the setup on the last call:",
     "                       no file is changed, no compiler run.",
+    "        Use '-NEWDAY' to begin the day before its first call.",
     "        -h, --help     show this text (so do /?, -? and ?)",
     "        --version      show the version",
-    "",
     "Exit status: 0  a completed run, check or reset, this text, and the",
     "                ends that list nobody by design (listed already, no",
     "                user, all users excluded, privilege level)",
@@ -40,6 +40,7 @@ const char* const help_lines[] = {
 
 const Text reset_word = "-RESET";
 const Text check_word = "-CHECK";
+const Text new_day_word = "-NEWDAY";
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -53,7 +54,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 Text usage_line(const Text& program_name) {
   return "usage: " + program_name +
-         " [-h | --help | --version] [-RESET | -CHECK] [configfile]\n";
+         " [-h | --help | --version] [-RESET | -CHECK | -NEWDAY] [configfile]\n";
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ void show_help(RunContext& context, const Text& program_name) {
   show_status(console, msg::help_screen);
   set_colour(console, colour::bright_white, colour::black);
   locate(console, context.panel_bottom_row + 1, 1);
-  put_text(console, "Syntax: " + program_name + " [-RESET | -CHECK] [configfile]");
+  put_text(console, "Syntax: " + program_name + " [-RESET | -CHECK | -NEWDAY] [configfile]");
   put_line_break(console);
   for (const char* line : help_lines) {
     put_text(console, line);
@@ -121,9 +122,13 @@ RunMode apply_command_line(RunContext& context, const Text& command_line) {
   RunMode mode = RunMode::normal;
   if (left_part(command_line, 6) == reset_word) mode = RunMode::reset;
   if (left_part(command_line, 6) == check_word) mode = RunMode::check;
+  if (left_part(command_line, 7) == new_day_word) mode = RunMode::new_day;
   if (line.empty()) return mode;
   const Text word = left_part(line, 6);
-  if (word != reset_word && word != check_word) {
+  if (left_part(line, 7) == new_day_word) {
+    // As after "-RESET": the character after the word is dropped.
+    if (length_of(line) > 7) context.config_file_name = trim_both(middle_part(line, 9));
+  } else if (word != reset_word && word != check_word) {
     context.config_file_name = line;
   } else if (length_of(line) > 6) {
     // The character after "-RESET" (or "-CHECK") is dropped whatever it is.

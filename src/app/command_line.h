@@ -33,9 +33,10 @@ bool is_help_request(const Text& command_line);
 bool asks_for_help(const std::vector<std::string>& arguments);
 // Writes the help text below the panel, naming the program as it was called.
 void show_help(RunContext& context, const Text& program_name);
-// What the command line asks for: a run, a reset ("-RESET") or a dry run
-// ("-CHECK"), each with a configuration file name after it.
-enum class RunMode { normal, reset, check };
+// What the command line asks for: a run, a reset ("-RESET"), a dry run
+// ("-CHECK") or the start of a day before its first call ("-NEWDAY"), each
+// with a configuration file name after it.
+enum class RunMode { normal, reset, check, new_day };
 
 // Sets the default file names and config_file_name.
 RunMode apply_command_line(RunContext& context, const Text& command_line);

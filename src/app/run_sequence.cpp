@@ -7,6 +7,7 @@
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/bulletin_replacement.h"
 #include "bulletin/finish_run.h"
+#include "bulletin/history_line.h"
 #include "bulletin/template_expansion.h"
 #include "capture/control_file.h"
 #include "capture/date_time_text.h"
@@ -23,6 +24,7 @@
 #include "core/bulletin_day.h"
 #include "core/configuration.h"
 #include "core/data_file.h"
+#include "core/kept_days.h"
 #include "core/listing_memory.h"
 #include "core/messages.h"
 #include "core/panel.h"
@@ -44,6 +46,14 @@ void start_run(Run& run) {
   run.start_time = seconds_of_day(run_started(run.context));
   run.context.panel_bottom_row = 6;
   draw_panel(run.context.console);
+}
+
+// yyyy-mm-dd of the run, for readers of the history.
+Text iso_today(RunContext& context) {
+  const ClockReading& now = run_started(context);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.year, now.month, now.day);
+  return text;
 }
 
 Text seconds_text(double seconds) {
@@ -84,6 +94,33 @@ void start_dry_run(RunContext& context) {
   keep_changes_in_memory(context.files);
 }
 
+// -NEWDAY: the day's work of its first run, done before any call. It lists
+// no call: the last user, the control file and the log are not read, and
+// the session memory stays as it is.
+Outcome begin_day(Run& run) {
+  RunContext& context = run.context;
+  Variables& variables = run.variables;
+  if (variables.last_run_date == run_today(context)) {
+    step(run, 18, [&] { report_day_begun(context, run.settings, variables); });
+    return Outcome::completed;
+  }
+  step(run, 7, [&] { check_screen_file(context); });
+  step(run, 12, [&] { check_statement_count(context, run.settings); });
+  step(run, 14, [&] { keep_days_bulletins(context, run.settings, variables); });
+  step(run, 15, [&] { run.call.date = make_date_text(context); });
+  step(run, 16, [&] {
+    arm(context, Trap::output);
+    remove_bulletins_of_new_day(context, variables);
+  });
+  variables.last_run_date = run_today(context);
+  variables.totals = DailyTotals{};
+  set_total_texts(variables.totals);
+  const EntryValues entry{run.call, variables.totals, run.settings};
+  step(run, 17, [&] { rebuild_bulletin_without_entries(context, entry); });
+  step(run, 18, [&] { finish_new_day(context, run.settings, variables, run.start_time); });
+  return Outcome::completed;
+}
+
 // The phases in their order; a stop ends the run by throwing RunEnd, every
 // other end of the run returns here.
 Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
@@ -111,7 +148,9 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 5, [&] { load_variables(context, run.settings, run.variables); });
   // What a run ended by a crash left to do after saving its listing is done
   // before anything else.
+  step(run, 5, [&] { finish_kept_days(context, run.settings, run.variables); });
   step(run, 5, [&] { finish_left_effects(context, run.variables); });
+  if (mode == RunMode::new_day) return begin_day(run);
   step(run, 7, [&] { check_screen_file(context); });
   step(run, 8, [&] { read_last_user(context, run.call); });
   step(run, 9, [&] {
@@ -128,11 +167,11 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
     });
     return Outcome::completed;
   }
-  step(run, 11, [&] { drop_output_on_screen_change(context, run.variables); });
+  step(run, 11, [&] { drop_output_on_screen_change(context, run.settings, run.variables); });
   step(run, 12, [&] { check_statement_count(context, run.settings); });
   bool started_afresh = false;
-  step(run, 13, [&] { started_afresh = ensure_output_file(context, run.variables); });
-  step(run, 14, [&] { check_new_day(context, run.variables, started_afresh); });
+  step(run, 13, [&] { started_afresh = ensure_output_file(context, run.settings, run.variables); });
+  step(run, 14, [&] { check_new_day(context, run.settings, run.variables, started_afresh); });
   step(run, 15, [&] { run.call.date = make_date_text(context); });
   step(run, 16, [&] {
     LogScan scan{context, run.settings, run.eligibility, run.variables, run.call};
@@ -145,7 +184,10 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
     entry_lines = rebuild_bulletin(context, entry, run.eligibility.control_speed);
   });
   step(run, 18, [&] {
-    finish_run(context, run.settings, run.variables, entry_lines, run.start_time);
+    const Text history = context.history_file_name.empty()
+                             ? Text()
+                             : history_line(run.call, run.settings, iso_today(context));
+    finish_run(context, run.settings, run.variables, entry_lines, history, run.start_time);
   });
   return Outcome::completed;
 }

@@ -26,6 +26,10 @@ struct ScreenHead {
 
 float count_of(const Text& line) { return to_single(read_number(line)); }
 
+Text fresh_bulletin_name(const RunContext& context) {
+  return new_bulletin_name(context.output_file_name, context.keep_days);
+}
+
 ScreenHead read_screen_head(FileTable& files, FileId screen) {
   ScreenHead head;
   head.placement = read_line(files, screen);
@@ -85,7 +89,7 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
   FileTable& files = context.files;
   const FileId old = open_text_input(files, context.output_file_name);
   arm(context, Trap::output);
-  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
+  const FileId bulletin = create_text_output(files, fresh_bulletin_name(context));
   arm(context, Trap::old_bulletin);
 
   const double old_lines = count_lines(files, old);
@@ -121,7 +125,7 @@ void write_first_entry(RunContext& context, const EntryValues& entry, std::vecto
   close_all(files);
   arm(context, Trap::output);
   const FileId output = open_text_output(files, context.output_file_name);
-  const FileId bulletin = create_text_output(files, new_bulletin_name(context.output_file_name));
+  const FileId bulletin = create_text_output(files, fresh_bulletin_name(context));
   const FileId screen = open_template(context, context.screen_file_name);
   const ScreenHead head = read_screen_head(files, screen);
   expand_template_lines(context, entry, screen, bulletin, head.header);
@@ -132,11 +136,40 @@ void write_first_entry(RunContext& context, const EntryValues& entry, std::vecto
 
 }  // namespace
 
+void rebuild_bulletin_without_entries(RunContext& context, const EntryValues& entry) {
+  arm(context, Trap::screen_lines);
+  show_status(context.console, msg::creating_output);
+  show_file(context.console, context.output_file_name);
+  FileTable& files = context.files;
+  close_all(files);
+  const FileId screen = open_template(context, context.screen_file_name);
+  const ScreenHead head = read_screen_head(files, screen);
+  if (head.header == 0 || head.entry == 0 || head.footer == 0) {
+    stop_with_message(context, msg::screen_head, context.screen_file_name,
+                      head_cause(context, head), CursorAfterStop::row6_column1);
+  }
+  // No entry yet: the next run counts the lines between header and footer
+  // as entries, and finds none.
+  entry.call.bulletin_entries = "0";
+  arm(context, Trap::output);
+  const FileId bulletin = create_text_output(files, fresh_bulletin_name(context));
+  arm(context, Trap::screen_lines);
+  expand_template_lines(context, entry, screen, bulletin, head.header);
+  skip_lines(files, screen, head.entry);
+  expand_template_lines(context, entry, screen, bulletin, head.footer);
+  close_all(files);
+}
+
 // A drive prefix without a directory ("C:callers") names the current one.
-Text new_bulletin_name(const Text& output_file_name) {
+Text new_bulletin_name(const Text& output_file_name, int keep_days) {
   const size_t separator = output_file_name.find_last_of("\\/");
-  if (separator == Text::npos) return new_bulletin_file;
-  return output_file_name.substr(0, separator + 1) + new_bulletin_file;
+  const Text directory =
+      separator == Text::npos ? Text() : output_file_name.substr(0, separator + 1);
+  // callers2.mec is the name under which a bulletin "callers" keeps the day
+  // before yesterday's.
+  const Text file = output_file_name.substr(directory.size());
+  if (keep_days >= 2 && upper_case(file) == "CALLERS.MEC") return directory + aside_bulletin_file;
+  return directory + new_bulletin_file;
 }
 
 std::vector<Text> rebuild_bulletin(RunContext& context, const EntryValues& entry,

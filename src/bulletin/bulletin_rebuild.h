@@ -12,14 +12,22 @@ namespace kestrin {
 // Written from scratch on each run; the finish of the run then puts it in
 // the bulletin's place.
 inline constexpr const char* new_bulletin_file = "callers2.mec";
+// In its place for a bulletin "callers" that keeps two days or more (KD),
+// whose kept bulletin "callers2.mec" would be overwritten.
+inline constexpr const char* aside_bulletin_file = "callers0.mec";
 
 // "callers2.mec" in the bulletin's own directory, so that the one rename
-// that replaces the bulletin never crosses file systems.
-Text new_bulletin_name(const Text& output_file_name);
+// that replaces the bulletin never crosses file systems; keep_days: the KD
+// value.
+Text new_bulletin_name(const Text& output_file_name, int keep_days = 0);
 
 // control_speed: the control file's speed, for a call whose speed is 0.
 // Returns the lines of the new entry as they went into the new bulletin.
 std::vector<Text> rebuild_bulletin(RunContext& context, const EntryValues& entry,
                                    const Text& control_speed);
+
+// The bulletin of a day that no call has begun yet, into "callers2.mec":
+// the header and the footer, expanded with [CLN as 0 and no entry between.
+void rebuild_bulletin_without_entries(RunContext& context, const EntryValues& entry);
 
 }  // namespace kestrin

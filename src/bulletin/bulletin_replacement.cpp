@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bulletin/bulletin_rebuild.h"
+#include "bulletin/history_append.h"
 #include "common/checksum.h"
 #include "common/file_names.h"
 #include "common/file_services.h"
@@ -45,13 +46,13 @@ bool is_replacement_of(const RunContext& context, const Text& effect) {
 }  // namespace
 
 Text bulletin_replacement_effect(RunContext& context) {
-  const Text fresh = new_bulletin_name(context.output_file_name);
+  const Text fresh = new_bulletin_name(context.output_file_name, context.keep_days);
   return effect_of(context, fresh);
 }
 
 void finish_left_effects(RunContext& context, Variables& variables) {
   std::vector<Text>& effects = variables.listing.effects;
-  const Text fresh = new_bulletin_name(context.output_file_name);
+  const Text fresh = new_bulletin_name(context.output_file_name, context.keep_days);
   for (const Text& effect : effects) {
     if (!is_replacement_of(context, effect) || !is_regular_file(context.files, fresh)) continue;
     arm(context, Trap::output);
@@ -61,6 +62,8 @@ void finish_left_effects(RunContext& context, Variables& variables) {
                                   path_on_disk(context.output_file_name) +
                                   ", which the run that listed the last call had left to do");
   }
+  // After the bulletin, as the run that listed the call does it.
+  append_history(context, effects);
   effects.clear();
 }
 

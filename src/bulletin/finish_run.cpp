@@ -6,6 +6,8 @@
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/bulletin_replacement.h"
 #include "bulletin/elapsed_time.h"
+#include "bulletin/history_append.h"
+#include "bulletin/history_line.h"
 #include "common/colours.h"
 #include "common/command_interpreter.h"
 #include "common/file_names.h"
@@ -132,10 +134,14 @@ void show_below_panel(RunContext& context, const std::vector<Text>& lines) {
 // What a dry run found, in place of the compiler's run: the entry a run
 // would add and the command it would compile the bulletin with.
 void report_check(RunContext& context, const Settings& settings,
-                  const std::vector<Text>& entry_lines) {
+                  const std::vector<Text>& entry_lines, const Text& history) {
   std::vector<Text> lines{"The entry this call would add to " +
                           path_on_disk(context.output_file_name) + ":"};
   lines.insert(lines.end(), entry_lines.begin(), entry_lines.end());
+  if (!history.empty()) {
+    lines.push_back("The line it would add to " + path_on_disk(context.history_file_name) + ":");
+    lines.push_back(history);
+  }
   lines.push_back("The bulletin would then be compiled with: " +
                   compiler_command(context, settings));
   show_below_panel(context, lines);
@@ -152,40 +158,97 @@ void remove_list_files(FileTable& files) {
 
 // The listing (the totals with the call, its session, and the note of the
 // bulletin's replacement) saved in one step: from here on the call counts.
-void save_listing(RunContext& context, Variables& variables) {
+void save_listing(RunContext& context, Variables& variables,
+                  const std::vector<Text>& more_effects = {}) {
   arm(context, Trap::data_file);
-  variables.listing.effects = {bulletin_replacement_effect(context)};
+  std::vector<Text>& effects = variables.listing.effects;
+  effects = {bulletin_replacement_effect(context)};
+  effects.insert(effects.end(), more_effects.begin(), more_effects.end());
   save_variables(context, variables);
+}
+
+// callers2.mec, written whole, takes the bulletin's place. The old bulletin
+// is not deleted first: the new one replaces it in one step, so a failure
+// on the way leaves the old bulletin in place. The new one is whole on the
+// disk, under its own name, before the listing that counts on it is saved;
+// it takes the bulletin's name only after.
+void replace_bulletin(RunContext& context, Variables& variables,
+                      const std::vector<Text>& more_effects = {}) {
+  FileTable& files = context.files;
+  const Text fresh = new_bulletin_name(context.output_file_name, context.keep_days);
+  prepare_replacement(files, fresh, context.output_file_name);
+  if (!in_same_directory(files, fresh, context.data_file_name)) sync_directory_of(files, fresh);
+  save_listing(context, variables, more_effects);
+  arm(context, Trap::screen_lines);
+  complete_replacement(files, fresh, context.output_file_name);
+}
+
+void compile_and_report(RunContext& context, const Settings& settings, double start_time) {
+  const int compiler_end_row = compile_bulletin(context, settings);
+  show_status(context.console, completion_report(context, start_time));
+  locate(context.console, compiler_end_row, 1);
 }
 
 }  // namespace
 
 void finish_run(RunContext& context, const Settings& settings, Variables& variables,
-                const std::vector<Text>& entry_lines, double start_time) {
+                const std::vector<Text>& entry_lines, const Text& history,
+                double start_time) {
   // The Screen lines trap, as the rebuild's last template line left it.
   arm(context, Trap::screen_lines);
   FileTable& files = context.files;
   close_all(files);
   remove_list_files(files);
   use_up_control_file(context);
-  // The old bulletin is not deleted first: the new one replaces it in one
-  // step below, so a failure on the way leaves the old bulletin in place.
-  // The new one is whole on the disk, under its own name, before the listing
-  // that counts on it is saved; it takes the bulletin's name only after.
-  const Text fresh = new_bulletin_name(context.output_file_name);
-  prepare_replacement(files, fresh, context.output_file_name);
-  if (!in_same_directory(files, fresh, context.data_file_name)) sync_directory_of(files, fresh);
-  save_listing(context, variables);
+  std::vector<Text> history_notes;
+  if (!history.empty()) {
+    arm(context, Trap::history);
+    history_notes = history_effects(context, utf8_history_line(history));
+  }
+  replace_bulletin(context, variables, history_notes);
+  // Once the bulletin lists the call, and under the lock.
+  append_history(context, history_notes);
   arm(context, Trap::screen_lines);
-  complete_replacement(files, fresh, context.output_file_name);
-
   if (context.dry_run) {
-    report_check(context, settings, entry_lines);
+    report_check(context, settings, entry_lines, history);
     return;
   }
-  const int compiler_end_row = compile_bulletin(context, settings);
-  show_status(context.console, completion_report(context, start_time));
-  locate(context.console, compiler_end_row, 1);
+  compile_and_report(context, settings, start_time);
+}
+
+void finish_new_day(RunContext& context, const Settings& settings, Variables& variables,
+                    double start_time) {
+  arm(context, Trap::screen_lines);
+  FileTable& files = context.files;
+  close_all(files);
+  // The control file is the next call's: it stays.
+  remove_list_files(files);
+  replace_bulletin(context, variables);
+  compile_and_report(context, settings, start_time);
+}
+
+void report_day_begun(RunContext& context, const Settings& settings,
+                      const Variables& variables) {
+  arm(context, Trap::screen_lines);
+  FileTable& files = context.files;
+  close_all(files);
+  remove_list_files(files);
+  Text cause = path_on_disk(context.data_file_name) + " holds the day of " +
+               variables.last_run_date + " already";
+  // A -NEWDAY ended before its compile (or whose compile failed) has it
+  // made by the next, as a rerun for a call listed already does.
+  const bool stale = file_exists(files, context.output_file_name) &&
+                     missing_or_older(files, context.compiled_file_name, context.output_file_name);
+  if (stale) {
+    context.panel_bottom_row = compile_bulletin(context, settings);
+    cause += "; " + path_on_disk(context.output_file_name) + " was compiled again, as " +
+             path_on_disk(context.compiled_file_name) + " was missing or older";
+  } else {
+    cause += "; nothing was changed";
+  }
+  show_status(context.console, msg::day_begun);
+  show_file(context.console, context.data_file_name);
+  tell_cause(context, msg::day_begun, context.data_file_name, cause, Outcome::completed);
 }
 
 void finish_listed_call(RunContext& context, const Settings& settings, long session_start) {

@@ -22,14 +22,6 @@ namespace kestrin {
 
 namespace {
 
-// The bulletin of the day before under its fixed names.
-void remove_bulletins_of_new_day(RunContext& context, const Variables& variables) {
-  if (run_today(context) == variables.last_run_date) return;
-  for (const char* name : {"callers.mec", "callers.bbs"}) {
-    if (file_exists(context.files, name)) delete_files(context.files, name);
-  }
-}
-
 void reset_call_values(LogScan& scan) {
   CallValues& call = scan.call;
   call.files_downloaded = call.files_uploaded = 0;
@@ -37,6 +29,8 @@ void reset_call_values(LogScan& scan) {
   call.messages = 0;
   call.logon_time.clear();
   call.logoff_time.clear();
+  call.log_logon_time.clear();
+  call.log_logoff_time.clear();
   LogScanState& state = scan.state;
   state.bytes_downloaded = state.bytes_uploaded = 0;
   state.log_caller_name.clear();
@@ -84,6 +78,13 @@ bool reused_early_look(const LogScan& scan) {
 }
 
 }  // namespace
+
+void remove_bulletins_of_new_day(RunContext& context, const Variables& variables) {
+  if (run_today(context) == variables.last_run_date) return;
+  for (const char* name : {"callers.mec", "callers.bbs"}) {
+    if (file_exists(context.files, name)) delete_files(context.files, name);
+  }
+}
 
 void scan_log(LogScan& scan) {
   RunContext& context = scan.context;

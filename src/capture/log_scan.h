@@ -8,4 +8,8 @@ namespace kestrin {
 
 void scan_log(LogScan& scan);
 
+// On the first run of a day, the bulletin of the day before under its fixed
+// names "callers.mec" and "callers.bbs" is removed.
+void remove_bulletins_of_new_day(RunContext& context, const Variables& variables);
+
 }  // namespace kestrin

@@ -129,6 +129,7 @@ bool take_caller(LogScan& scan, const Text& line) {
   }
   state.log_time = log_time_of(line);
   scan.call.logon_time = make_time_text(scan.context, state.log_time);
+  scan.call.log_logon_time = state.log_time;
   return true;
 }
 
@@ -150,6 +151,7 @@ void take_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
   call.minutes = log_value(text_up_to(
       line, find_text(line, minutes_marker) + length_of(minutes_marker), ",", minutes_marker));
   call.logoff_time = make_time_text(scan.context, state.log_time);
+  call.log_logoff_time = state.log_time;
 }
 
 // The byte count between " (" and " bytes)"; without " (" from column 2.

@@ -4,6 +4,7 @@
 #include "common/file_services.h"
 #include "common/record_access.h"
 #include "core/data_file.h"
+#include "core/kept_days.h"
 #include "core/template_file.h"
 #include "core/traps.h"
 
@@ -57,27 +58,33 @@ void check_screen_file(RunContext& context) {
   close(context.files, open_template(context, context.screen_file_name));
 }
 
-void drop_output_on_screen_change(RunContext& context, const Variables& variables) {
+void drop_output_on_screen_change(RunContext& context, const Settings& settings,
+                                  Variables& variables) {
   // Still the control file's trap, as the control file left it, until the
   // bulletin is dropped.
   arm(context, Trap::control_file);
   if (variables.last_screen_file == context.screen_file_name) return;
+  keep_days_bulletins(context, settings, variables);
   arm(context, Trap::output);
   empty_file(context.files, context.output_file_name);
   delete_files(context.files, context.output_file_name);
 }
 
-bool ensure_output_file(RunContext& context, Variables& variables) {
+bool ensure_output_file(RunContext& context, const Settings& settings, Variables& variables) {
   arm(context, Trap::missing_output);
   set_colour(context.console, colour::light_grey, colour::black);
   const bool present = guarded(context, [&] {
     close(context.files, open_text_input(context.files, context.output_file_name));
   });
-  if (!present) start_day_afresh(context, variables);
-  return !present;
+  if (present) return false;
+  // No bulletin of the day before: the kept ones move on all the same.
+  keep_days_bulletins(context, settings, variables);
+  start_day_afresh(context, variables);
+  return true;
 }
 
-void check_new_day(RunContext& context, Variables& variables, bool started_afresh) {
+void check_new_day(RunContext& context, const Settings& settings, Variables& variables,
+                   bool started_afresh) {
   // The first read is still under the trap that the bulletin's check left
   // armed: the output trap after a fresh start, else the missing-bulletin
   // trap, under which a failure of this read starts the day afresh as well.
@@ -91,6 +98,8 @@ void check_new_day(RunContext& context, Variables& variables, bool started_afres
     close_all(context.files);
     return;
   }
+  keep_days_bulletins(context, settings, variables);
+  arm(context, Trap::new_day);
   guarded(context, [&] { empty_bulletin(context); });
   // A failing rewrite is not tried again: it shows its number and ends the run.
   arm(context, Trap::new_day_rewrite);

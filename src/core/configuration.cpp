@@ -41,10 +41,29 @@ bool store_single_value(RunContext& context, Settings& s, const Text& key, const
 // texts shown to callers or compared with Maximus's names (BB, ND, EX) are
 // read as code page 437.
 bool names_a_file(const Text& key) {
-  for (const char* file_key : {"MC", "LU", "DT", "LG", "OU", "CF", "SC", "FM"}) {
+  for (const char* file_key : {"MC", "LU", "DT", "LG", "OU", "CF", "SC", "FM", "HI"}) {
     if (key == file_key) return true;
   }
   return false;
+}
+
+// The statements beyond the eleven: they count toward none of them.
+bool store_optional_value(RunContext& context, const Text& key, const Text& value) {
+  if (key == "HI") {
+    context.history_file_name = value;
+  } else if (key == "KD") {
+    const double days = read_number(value);
+    const Text given = trim_both(value);
+    if (given.size() != 1 || days < 1 || days > 9) {
+      stop_with_message(context, msg::bad_keep_days, context.config_file_name,
+                        path_on_disk(context.config_file_name) + " gives KD as \"" + value +
+                            "\"");
+    }
+    context.keep_days = static_cast<int>(days);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void note_key(Settings& settings, const Text& key) {
@@ -74,6 +93,7 @@ void apply_statement(RunContext& context, Settings& settings, const Text& line, 
   const Text key = upper_case(middle_part(line, 2, 2));
   const Text as_read = middle_part(line, 4);
   const Text value = from_utf8 && names_a_file(key) ? utf8_of_pc_text(as_read) : as_read;
+  if (store_optional_value(context, key, value)) return;
   if (store_single_value(context, settings, key, value) ||
       store_list_value(settings, key, value, line_number)) {
     note_key(settings, key);
@@ -116,6 +136,8 @@ void read_configuration(RunContext& context, Settings& settings) {
   settings.statement_count = 0;
   settings.keys_given.clear();
   settings.lists.clear();
+  context.keep_days = 0;
+  context.history_file_name.clear();
   FileTable& files = context.files;
   const FileId config = open_template(context, context.config_file_name);
   const bool from_utf8 = coding_of(files, config).utf8;

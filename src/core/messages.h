@@ -29,9 +29,13 @@ inline constexpr const char* lacking_character = "holds a character that code pa
 inline constexpr const char* no_session = "No user has logged onto your system.";
 inline constexpr const char* no_caller = "No user name available or all users in EX list.";
 inline constexpr const char* not_compiled = "The bulletin was not compiled.";
+inline constexpr const char* cannot_keep_bulletin = "Can't keep the bulletin of the day before.";
+inline constexpr const char* cannot_write_history = "Can't write the history file.";
+inline constexpr const char* bad_keep_days = "The KD statement must give a number from 1 to 9.";
 
 inline constexpr const char* listed_already = "The last call in the log is listed already.";
 inline constexpr const char* check_completed = "Check completed: a run would list this call.";
+inline constexpr const char* day_begun = "The day has begun already.";
 
 inline constexpr const char* lock_busy = "Another run of KESTRIN is busy here; gave up waiting.";
 inline constexpr const char* lock_unavailable = "Can't lock the directory of the data file.";

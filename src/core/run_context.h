@@ -27,6 +27,8 @@ enum class Trap {
   missing_output,
   new_day,
   new_day_rewrite,
+  kept_days,
+  history,
   format,
   screen_lines,
   old_bulletin,
@@ -58,6 +60,8 @@ struct RunContext {
   Text screen_file_name;
   Text format_file_name;
   Text control_file_name;
+  Text history_file_name;  // the HI value; empty without one
+  int keep_days = 0;       // the KD value: how many days' bulletins are kept, 0 for none
   FileId format_file = no_file;  // the Format file while the time text holds it open
   Text format_fallback_cause;    // why the configured Format file gave way to the default
 };

@@ -77,6 +77,9 @@ struct Variables {
   Text format_index;
   DailyTotals totals;
   ListingMemory listing;
+  // Not saved: the run has kept the bulletins of the day before (KD), or
+  // finished keeping them.
+  bool days_kept = false;
 };
 
 // Whether the caller may be listed: the exclusion list's answer and the
@@ -107,6 +110,9 @@ struct CallValues {
   // Shaped by the Format file.
   Text logon_time;
   Text logoff_time;
+  // As the log gives them, hh:mm:ss.
+  Text log_logon_time;
+  Text log_logoff_time;
   Text date;  // of the run
   // Counted by the rebuild: the entries of the new bulletin, its own included.
   Text bulletin_entries;

@@ -37,6 +37,10 @@ Handling handle_failure(RunContext& context, const RunError& error) {
       stop_with_message(context, msg::cannot_create_output, context.output_file_name, cause);
     case Trap::screen_lines:
       stop_with_message(context, msg::screen_lines, context.screen_file_name, cause);
+    case Trap::kept_days:
+      stop_with_message(context, msg::cannot_keep_bulletin, context.output_file_name, cause);
+    case Trap::history:
+      stop_with_message(context, msg::cannot_write_history, context.history_file_name, cause);
     case Trap::reset_step:
       close_all(context.files);
       return Handling::went_on;

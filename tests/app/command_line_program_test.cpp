@@ -24,7 +24,7 @@ std::map<std::string, std::string> contents_of(const ScratchDir& dir) {
   return files;
 }
 
-const char* const usage = "usage: kestrin [-h | --help | --version] [-RESET | -CHECK] [configfile]\n";
+const char* const usage = "usage: kestrin [-h | --help | --version] [-RESET | -CHECK | -NEWDAY] [configfile]\n";
 
 struct OptionRunCase {
   std::vector<std::string> arguments;
@@ -59,7 +59,7 @@ TEST(ProgramOptions, AnswerWithTheirStatusAndLeaveTheDirectoryAsItWas) {
     } else {
       EXPECT_EQ(result.heading.substr(19), " kestrin" + shown);
       EXPECT_EQ(testing::panel_text(result.transcript, 3), "Help screen.");
-      EXPECT_NE(result.transcript.find("\nSyntax: kestrin [-RESET | -CHECK] [configfile]\n"), std::string::npos)
+      EXPECT_NE(result.transcript.find("\nSyntax: kestrin [-RESET | -CHECK | -NEWDAY] [configfile]\n"), std::string::npos)
           << result.transcript;
     }
     EXPECT_EQ(contents_of(dir), before);

@@ -19,7 +19,8 @@ struct CommandLineCase {
   const char* config_file_name;
 };
 
-constexpr RunMode normal = RunMode::normal, reset = RunMode::reset, check = RunMode::check;
+constexpr RunMode normal = RunMode::normal, reset = RunMode::reset, check = RunMode::check,
+                  new_day = RunMode::new_day;
 
 const CommandLineCase command_line_cases[] = {
     {{}, false, normal, "kestrin.cfg"},
@@ -40,9 +41,13 @@ const CommandLineCase command_line_cases[] = {
     {{"-Check", "/bbs/node2.cfg"}, false, check, "/BBS/NODE2.CFG"},
     {{"-CHECKx.cfg"}, false, check, ".CFG"},
     {{"node2.cfg", "-check"}, false, normal, "NODE2.CFG -CHECK"},
+    {{"-newday"}, false, new_day, "kestrin.cfg"},
+    {{"-NewDay", "/bbs/node2.cfg"}, false, new_day, "/BBS/NODE2.CFG"},
+    {{"-NEWDAYx.cfg"}, false, new_day, ".CFG"},
+    {{"-NEWDA"}, false, normal, "-NEWDA"},
 };
 
-TEST(CommandLine, HelpResetCheckAndConfigurationFileName) {
+TEST(CommandLine, HelpResetCheckNewDayAndConfigurationFileName) {
   for (const CommandLineCase& c : command_line_cases) {
     testing::TestRun t;
     std::string shown;
@@ -141,7 +146,7 @@ TEST(CommandLine, VersionAndUnknownOptionsAreAnsweredBeforeARun) {
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err,
             "kes: unknown option '--bogus'\n"
-            "usage: kes [-h | --help | --version] [-RESET | -CHECK] [configfile]\n");
+            "usage: kes [-h | --help | --version] [-RESET | -CHECK | -NEWDAY] [configfile]\n");
 
   for (const std::vector<std::string>& run : {std::vector<std::string>{},
                                               {"-h"}, {"--help"}, {"-reset", "k.cfg"}}) {
@@ -166,13 +171,15 @@ TEST(CommandLine, HelpTextBelowThePanelNamesTheProgramAndTheExitStatuses) {
   EXPECT_EQ(run_program(t.run, {"/?"}), 0);
   EXPECT_EQ(row_text(t.console, 1).substr(0, 2), "\xDA\xC4") << "the panel stays in place";
   EXPECT_EQ(row_text(t.console, 6), "");
-  EXPECT_EQ(row_text(t.console, 7), "Syntax: kes [-RESET | -CHECK] [configfile]");
+  EXPECT_EQ(row_text(t.console, 7), "Syntax: kes [-RESET | -CHECK | -NEWDAY] [configfile]");
   EXPECT_EQ(row_text(t.console, 8), "");
   EXPECT_EQ(row_text(t.console, 10), "                       default is KESTRIN.CFG");
   EXPECT_EQ(row_text(t.console, 14), "                       reset.");
   EXPECT_EQ(row_text(t.console, 15), "        Use '-CHECK' to try the setup on the last call:");
-  EXPECT_EQ(row_text(t.console, 17), "        -h, --help     show this text (so do /?, -? and ?)");
-  EXPECT_EQ(row_text(t.console, 18), "        --version      show the version");
+  EXPECT_EQ(row_text(t.console, 17),
+            "        Use '-NEWDAY' to begin the day before its first call.");
+  EXPECT_EQ(row_text(t.console, 18), "        -h, --help     show this text (so do /?, -? and ?)");
+  EXPECT_EQ(row_text(t.console, 19), "        --version      show the version");
   EXPECT_EQ(row_text(t.console, 20).substr(0, 15), "Exit status: 0 ");
   EXPECT_EQ(row_text(t.console, 23).substr(0, 15), "             1 ");
   EXPECT_EQ(row_text(t.console, 24), "             2  an unknown option");

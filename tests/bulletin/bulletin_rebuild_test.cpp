@@ -91,7 +91,7 @@ class RebuildTest : public ::testing::Test {
         t.context, [&] { rebuild_bulletin(t.context, entry, t.run.eligibility.control_speed); });
     if (status != -1) return status;
     return testing::end_status_of(t.context,
-                                  [&] { finish_run(t.context, t.run.settings, t.run.variables, {}, t.run.start_time); });
+                                  [&] { finish_run(t.context, t.run.settings, t.run.variables, {}, {}, t.run.start_time); });
   }
 
   testing::TestRun t;
@@ -282,6 +282,25 @@ TEST(NewBulletin, IsNamedInTheBulletinsOwnDirectory) {
       {"misc/day\\bull.mec", "misc/day\\callers2.mec"},
   };
   for (const auto& [output, expected] : cases) EXPECT_EQ(new_bulletin_name(output), expected);
+}
+
+// A bulletin "callers" that keeps two days or more keeps the day before
+// yesterday's as callers2.mec: the new bulletin goes aside.
+TEST(NewBulletin, GoesAsideOfTheKeptBulletinsOfABulletinNamedCallers) {
+  const struct {
+    const char* output;
+    int keep_days;
+    const char* expected;
+  } cases[] = {
+      {"callers.mec", 1, "callers2.mec"},
+      {"callers.mec", 2, "callers0.mec"},
+      {"c:\\max\\CALLERS.MEC", 9, "c:\\max\\callers0.mec"},
+      {"/bbs/today.mec", 9, "/bbs/callers2.mec"},
+      {"/bbs/callers1.mec", 9, "/bbs/callers2.mec"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(new_bulletin_name(c.output, c.keep_days), c.expected) << c.output << c.keep_days;
+  }
 }
 
 // The new bulletin is written beside the old one, found as the old one's

@@ -65,7 +65,7 @@ class FinishTest : public ::testing::Test {
 
   int finish() {
     return testing::end_status_of(t.context,
-                                  [&] { finish_run(t.context, t.run.settings, t.run.variables, {}, t.run.start_time); });
+                                  [&] { finish_run(t.context, t.run.settings, t.run.variables, {}, {}, t.run.start_time); });
   }
 
   testing::TestRun t;

@@ -3,9 +3,11 @@
 // byte for byte and entry for entry as it was, and what the system would
 // refuse is refused all the same.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,6 +35,10 @@ struct InMemory : ::testing::Test {
     dir.write("Data.DAT", "0123456789");
     dir.write("old.mec", "old\r\n");
     dir.write("a.lst", "a");
+    // Files written one after the other may or may not share a timestamp:
+    // old.mec is made plainly newer, so that a comparison of times is fixed.
+    const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 60, 0}};
+    ::utimensat(AT_FDCWD, dir.file("old.mec").c_str(), later, 0);
     dir.write("b.LST", "b");
     ::mkdir(dir.file("sub").c_str(), 0755);
     dir.write("sub/log.txt", "line 1\r\nline 2\r\n");

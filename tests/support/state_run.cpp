@@ -70,10 +70,10 @@ int run_to_date_text(Run& run) {
             check_exclusion_list(context, run.settings, run.call.caller_name);
       },
       [&] { read_control_file(context, run.settings, run.eligibility); },
-      [&] { drop_output_on_screen_change(context, run.variables); },
+      [&] { drop_output_on_screen_change(context, run.settings, run.variables); },
       [&] { check_statement_count(context, run.settings); },
-      [&] { started_afresh = ensure_output_file(context, run.variables); },
-      [&] { check_new_day(context, run.variables, started_afresh); },
+      [&] { started_afresh = ensure_output_file(context, run.settings, run.variables); },
+      [&] { check_new_day(context, run.settings, run.variables, started_afresh); },
       [&] { run.call.date = make_date_text(context); },
   };
   constexpr int reset_step = 6;

@@ -1,0 +1,26 @@
+// The history file (HI) as an effect of a listing, like the bulletin's
+// replacement: the note saved with the listing holds the line and the
+// history's length before it; the run appends the line after the bulletin
+// has taken its place, and a run that finds the note again sees the line
+// there, or cuts back to that length and appends it, so that each listed
+// call is in the history exactly once.
+//
+// The note is one record "history <checksum of the history's path> <length
+// before> <size of the line> <checksum of the line>" and the line itself in
+// records "history-line <piece>" after it.
+#pragma once
+
+#include <vector>
+
+#include "core/run_context.h"
+
+namespace kestrin {
+
+// The note for appending the line (UTF-8, with its line end) to the history
+// file as it is now.
+std::vector<Text> history_effects(RunContext& context, const Text& line);
+// Carries out the notes of the history file among the effects that are not
+// done yet; notes of another history file are left alone.
+void append_history(RunContext& context, const std::vector<Text>& effects);
+
+}  // namespace kestrin

@@ -1,0 +1,134 @@
+#include "core/kept_days.h"
+
+#include <sstream>
+#include <vector>
+
+#include "common/checksum.h"
+#include "common/file_names.h"
+#include "common/file_services.h"
+#include "common/record_access.h"
+#include "core/data_file.h"
+#include "core/traps.h"
+
+namespace kestrin {
+
+namespace {
+
+const Text effect_kind = "keep";
+
+Text bulletin_key(const Settings& settings) {
+  return checksum_text(canonical_path(settings.ou + ".mec"));
+}
+
+// OU itself for day 0, OU + day after it.
+Text kept_name(const Settings& settings, int day, const Text& extension) {
+  return settings.ou + (day == 0 ? "" : std::to_string(day)) + "." + extension;
+}
+
+std::vector<Text> words_of(const Text& t) {
+  std::istringstream in(t);
+  std::vector<Text> words;
+  for (Text word; in >> word;) words.push_back(word);
+  return words;
+}
+
+struct Move {
+  int day = 0;      // from OU + day to OU + (day + 1)
+  Text extension;   // "mec" or "bbs"
+  Text identity;    // size and checksum of the bytes moved, "-" for none
+};
+
+Text note_of(const Settings& settings, const Move& move) {
+  return effect_kind + " " + bulletin_key(settings) + " " + std::to_string(move.day) + " " +
+         move.extension + " " + move.identity;
+}
+
+bool read_move(const Settings& settings, const Text& effect, Move& move) {
+  const std::vector<Text> words = words_of(effect);
+  if (words.size() < 5 || words[0] != effect_kind || words[1] != bulletin_key(settings)) {
+    return false;
+  }
+  if (words[2].size() != 1 || words[2][0] < '0' || words[2][0] > '8') return false;
+  if (words[3] != "mec" && words[3] != "bbs") return false;
+  move.day = words[2][0] - '0';
+  move.extension = words[3];
+  if (words.size() == 5 && words[4] == "-") {
+    move.identity = "-";
+    return true;
+  }
+  if (words.size() != 6) return false;
+  move.identity = words[4] + " " + words[5];
+  return true;
+}
+
+// What the name holds, as a move's identity: "-" when it is not there.
+Text identity_at(FileTable& files, const Text& name) {
+  if (!is_regular_file(files, name)) return "-";
+  // Summed a block at a time: a kept bulletin may be large.
+  Checksum sum;
+  read_file_in_blocks(files, name, [&](std::string_view block) { sum.add(block); });
+  return std::to_string(sum.size) + " " + sum.text();
+}
+
+// Makes one move unless it is done. A source that no longer holds what was
+// noted has been moved or changed by another hand: it is left alone.
+void carry_out(RunContext& context, const Settings& settings, const Move& move) {
+  FileTable& files = context.files;
+  const Text to = kept_name(settings, move.day + 1, move.extension);
+  if (move.identity == "-") {
+    if (file_exists(files, to)) delete_files(files, to);
+    return;
+  }
+  if (identity_at(files, to) == move.identity) return;
+  const Text from = kept_name(settings, move.day, move.extension);
+  if (identity_at(files, from) != move.identity) return;
+  replace_file(files, from, to);
+}
+
+// Records 1 to 10 as the data file holds them: the note changes nothing
+// else of it.
+std::vector<Text> records_on_disk(RunContext& context) {
+  FileTable& files = context.files;
+  const FileId data = open_record_file(files, context.data_file_name);
+  std::vector<Text> records;
+  for (int n = 1; n <= 10; ++n) records.push_back(read_record_text(files, data));
+  close(files, data);
+  return records;
+}
+
+}  // namespace
+
+void keep_days_bulletins(RunContext& context, const Settings& settings, Variables& variables) {
+  if (context.keep_days == 0 || variables.days_kept) return;
+  if (variables.last_run_date == run_today(context)) return;
+  variables.days_kept = true;
+  arm(context, Trap::kept_days);
+  FileTable& files = context.files;
+  close_all(files);
+  std::vector<Move> moves;
+  for (const char* extension : {"mec", "bbs"}) {
+    for (int day = context.keep_days - 1; day >= 0; --day) {
+      moves.push_back({day, extension, identity_at(files, kept_name(settings, day, extension))});
+    }
+  }
+  ListingMemory noted = variables.listing;
+  for (const Move& move : moves) noted.effects.push_back(note_of(settings, move));
+  write_data_file(context, records_on_disk(context), noted);
+  for (const Move& move : moves) carry_out(context, settings, move);
+}
+
+void finish_kept_days(RunContext& context, const Settings& settings, Variables& variables) {
+  std::vector<Text>& effects = variables.listing.effects;
+  bool found = false;
+  for (const Text& effect : effects) {
+    Move move;
+    if (!read_move(settings, effect, move)) continue;
+    arm(context, Trap::kept_days);
+    carry_out(context, settings, move);
+    found = true;
+  }
+  // The day was kept by the run that noted it.
+  if (found) variables.days_kept = true;
+}
+
+}  // namespace kestrin

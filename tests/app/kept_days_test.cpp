@@ -1,0 +1,207 @@
+// KD: the first run of a day keeps the day before's bulletin and compiled
+// bulletin as OU + "1", moves the older ones on up to OU + n and drops the
+// oldest; each move a rename, finished by the next run when a crash or a
+// power cut ends one in the middle.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
+#include "support/board_runs.h"
+#include "support/cut_run.h"
+#include "support/fault_moments.h"
+#include "support/fixtures.h"
+#include "support/state_run.h"
+#include "support/test_run.h"
+
+namespace kestrin {
+namespace {
+
+using testing::Ending;
+using testing::TestRun;
+
+void set_keep_days(const TestRun& t, const std::string& value) {
+  t.dir.write("kestrin.cfg", t.dir.read("kestrin.cfg") + "-KD" + value + "\r\n");
+}
+
+std::optional<std::string> file_in(const TestRun& t, const std::string& name) {
+  if (!t.dir.exists(name)) return std::nullopt;
+  return t.dir.read(name);
+}
+
+std::string kept(int day, const char* extension) {
+  return "callers" + (day == 0 ? std::string() : std::to_string(day)) + "." + extension;
+}
+
+// The bulletins as a run leaves them: the day's and the kept ones, .mec
+// and .bbs, for days 0 to 4.
+std::map<std::string, std::optional<std::string>> bulletins_in(const TestRun& t) {
+  std::map<std::string, std::optional<std::string>> files;
+  for (int day = 0; day <= 4; ++day) {
+    for (const char* extension : {"mec", "bbs"}) {
+      files[kept(day, extension)] = file_in(t, kept(day, extension));
+    }
+  }
+  return files;
+}
+
+// Each day one call, and on some days -NEWDAY before it: the kept bulletins
+// are the last ones of the days before, whoever began the day.
+TEST(KeptDays, ThreeKeptOverFiveDaysAreThePreviousDaysBulletinsUnderTheirNames) {
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  set_keep_days(t, "3");
+  std::vector<std::string> mec, bbs;  // the bulletins of each day, as it ended
+  for (int day = 0; day < 5; ++day) {
+    SCOPED_TRACE("day " + std::to_string(day + 1));
+    t.now.day = static_cast<int>(10 + day);
+    if (day > 0) testing::append_next_call(t.dir);
+    if (day == 2 || day == 4) {
+      ASSERT_EQ(testing::run_board(t, {"-NEWDAY"}), 0);
+    }
+    ASSERT_EQ(testing::run_board(t), 0);
+    EXPECT_EQ(testing::status_line(t.console).substr(0, 16), msg::job_completed);
+    mec.push_back(t.dir.read("callers.mec"));
+    bbs.push_back(t.dir.read("callers.bbs"));
+    for (int back = 1; back <= 4; ++back) {
+      const bool kept_then = back <= 3 && day - back >= 0;
+      EXPECT_EQ(file_in(t, kept(back, "mec")),
+                kept_then ? std::optional(mec[day - back]) : std::nullopt)
+          << back << " days back";
+      EXPECT_EQ(file_in(t, kept(back, "bbs")),
+                kept_then ? std::optional(bbs[day - back]) : std::nullopt)
+          << back << " days back";
+    }
+    EXPECT_FALSE(t.dir.exists("callers0.mec")) << "the new bulletin took its place";
+  }
+  EXPECT_NE(mec[3], mec[4]) << "each day's bulletin is its own";
+}
+
+// A second call of the day keeps nothing more.
+TEST(KeptDays, OnlyTheFirstRunOfADayKeeps) {
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  set_keep_days(t, "2");
+  --t.now.day;
+  ASSERT_EQ(testing::run_board(t), 0);
+  const std::string yesterday = t.dir.read("callers.mec");
+  ++t.now.day;
+  for (int call = 0; call < 2; ++call) {
+    testing::append_next_call(t.dir);
+    ASSERT_EQ(testing::run_board(t), 0);
+  }
+  EXPECT_EQ(t.dir.read("callers1.mec"), yesterday);
+  EXPECT_FALSE(t.dir.exists("callers2.mec"));
+}
+
+// A day whose bulletin is gone keeps none: the older ones move on all the
+// same, so that OU + "2" is still the bulletin of two days before.
+TEST(KeptDays, ADayWithoutABulletinMovesTheKeptOnesOn) {
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  set_keep_days(t, "2");
+  t.now.day = 10;
+  ASSERT_EQ(testing::run_board(t), 0);
+  const std::string first_day = t.dir.read("callers.mec");
+  t.now.day = 11;
+  testing::append_next_call(t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  std::filesystem::remove(t.dir.file("callers.mec"));
+  std::filesystem::remove(t.dir.file("callers.bbs"));
+  t.now.day = 12;
+  testing::append_next_call(t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  EXPECT_EQ(file_in(t, "callers2.mec"), first_day);
+  EXPECT_EQ(file_in(t, "callers1.mec"), std::nullopt);
+  EXPECT_EQ(file_in(t, "callers1.bbs"), std::nullopt);
+}
+
+TEST(KeptDays, AKeepStatementThatIsNoDayCountStopsTheRun) {
+  for (const char* value : {"0", "10", "x", "", "2.5"}) {
+    SCOPED_TRACE(value);
+    TestRun t;
+    testing::copy_fixture("board", t.dir);
+    set_keep_days(t, value);
+    EXPECT_EQ(testing::run_board(t), 1);
+    EXPECT_EQ(testing::status_line(t.console), msg::bad_keep_days);
+    EXPECT_EQ(testing::file_line(t.console), "KESTRIN.CFG");
+    EXPECT_FALSE(t.dir.exists("kestrin.dat"));
+  }
+}
+
+// A board three days old with KD3, a call of the next day coming in.
+void prepare_kept_board(TestRun& t) {
+  testing::copy_fixture("board", t.dir);
+  set_keep_days(t, "3");
+  for (int day = 0; day < 4; ++day) {
+    t.now.day = 10 + day;
+    if (day > 0) testing::append_next_call(t.dir);
+    ASSERT_EQ(testing::run_board(t), 0);
+  }
+  t.now.day = 14;
+  testing::append_next_call(t.dir);
+}
+
+// The bulletins a cut may not lose: the day before's and the two kept
+// before it (the third goes by design), .mec and .bbs.
+void expect_nothing_lost(const std::map<std::string, std::optional<std::string>>& before,
+                         const TestRun& t) {
+  const auto now = bulletins_in(t);
+  for (int day = 0; day <= 2; ++day) {
+    for (const char* extension : {"mec", "bbs"}) {
+      const std::optional<std::string>& bytes = before.at(kept(day, extension));
+      bool somewhere = false;
+      for (int at = 0; at <= 3; ++at) somewhere = somewhere || now.at(kept(at, extension)) == bytes;
+      EXPECT_TRUE(somewhere) << kept(day, extension) << " is lost";
+    }
+  }
+}
+
+void check_every_moment(Ending ending) {
+  TestRun base;
+  prepare_kept_board(base);
+  if (::testing::Test::HasFailure()) return;
+  const auto before = bulletins_in(base);
+
+  std::vector<testing::FileOperation> operations;
+  std::map<std::string, std::optional<std::string>> after;
+  std::string data_after;
+  {
+    TestRun t;
+    testing::copy_directory(base.dir.path(), t.dir.path());
+    t.now = base.now;
+    ASSERT_EQ(testing::run_board(t, {}, testing::record_operations(operations)), 0);
+    after = bulletins_in(t);
+    data_after = testing::ten_records(t.dir.read("kestrin.dat"));
+  }
+  ASSERT_EQ(after.at("callers1.mec"), before.at("callers.mec"));
+  ASSERT_EQ(after.at("callers3.bbs"), before.at("callers2.bbs"));
+  for (size_t k = 1; k <= operations.size(); ++k) {
+    SCOPED_TRACE("before operation " + std::to_string(k) + ", " +
+                 testing::describe(operations[k - 1]));
+    TestRun t;
+    t.now = base.now;
+    testing::copy_directory(base.dir.path(), t.dir.path());
+    EXPECT_EQ(testing::run_ending_before(t, static_cast<int>(k), ending), testing::crashed);
+    expect_nothing_lost(before, t);
+    EXPECT_EQ(testing::run_board(t), 0);
+    EXPECT_EQ(bulletins_in(t), after) << "the rerun did not finish the moves";
+    EXPECT_EQ(testing::ten_records(t.dir.read("kestrin.dat")), data_after);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(KeptDaysMoments, ACrashDuringTheMovesLosesNoKeptBulletinAndARerunFinishesThem) {
+  check_every_moment(Ending::crash);
+}
+
+TEST(KeptDaysMoments, APowerCutDuringTheMovesLosesNoKeptBulletinAndARerunFinishesThem) {
+  check_every_moment(Ending::power_cut);
+}
+
+}  // namespace
+}  // namespace kestrin
