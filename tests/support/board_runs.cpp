@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 
 #include "app/run_sequence.h"
@@ -25,6 +26,18 @@ bool is_date_text(const std::string& t) {
 
 bool is_number_text(const std::string& t) {
   return t.find_first_not_of(" -+.0123456789ED") == std::string::npos;
+}
+
+// The files as a run left them a minute ago: a later run's writes are then
+// plainly newer, whether or not the file system's clock has ticked between
+// (the compiled bulletin's "older than the bulletin" depends on it).
+void age_files(const ScratchDir& dir) {
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    std::error_code ignored;
+    fs::last_write_time(entry.path(), entry.last_write_time() - std::chrono::minutes(1), ignored);
+  }
 }
 
 }  // namespace
@@ -63,6 +76,7 @@ bool prepare_board(TestRun& t, BoardState state) {
     default:
       break;
   }
+  age_files(t.dir);
   append_next_call(t.dir);
   return true;
 }
