@@ -1,6 +1,8 @@
 #include "bulletin/history_line.h"
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "common/code_page_437.h"
 #include "common/number.h"
@@ -43,7 +45,14 @@ Text json_count(const Text& text) {
   return (first == 1 ? "-" : "") + t.substr(lead);
 }
 
-Text json_number(double x) { return std::to_string(static_cast<long long>(floor_of(x))); }
+// A total the run counted: its whole part, in digits for any size a log
+// can make it (a cast would overflow past 2^63), null if it is no number.
+Text json_number(double x) {
+  if (!std::isfinite(x)) return "null";
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.0f", floor_of(x));
+  return std::string(digits) == "-0" ? "0" : digits;
+}
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "support/json_reader.h"
 
 namespace kestrin {
@@ -53,6 +56,28 @@ TEST(HistoryLine, CountsAreNumbersOrNull) {
     call.calls = c.calls;
     const Text line = history_line(call, Settings{}, "1994-03-14");
     EXPECT_NE(line.find(std::string(",\"calls\":") + c.json + ","), std::string::npos) << line;
+    EXPECT_TRUE(testing::read_json_object(line).has_value()) << line;
+  }
+}
+
+// Counts the run keeps as floating point are whole numbers of any size in
+// the line, never a cast that overflows.
+TEST(HistoryLine, CountedFilesAreWholeNumbersOfAnySize) {
+  const struct {
+    float files;
+    const char* json;
+  } cases[] = {
+      {3.0f, "3"}, {0.0f, "0"}, {-0.0f, "0"},
+      {1180591620717411303424.0f, "1180591620717411303424"},  // 2^70
+      {std::numeric_limits<float>::infinity(), "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    CallValues call;
+    call.files_downloaded = c.files;
+    const Text line = history_line(call, Settings{}, "1994-03-14");
+    EXPECT_NE(line.find(std::string(",\"files_down\":") + c.json + ","), std::string::npos)
+        << line;
     EXPECT_TRUE(testing::read_json_object(line).has_value()) << line;
   }
 }
