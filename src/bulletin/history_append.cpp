@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "common/block_output.h"
 #include "common/checksum.h"
 #include "common/file_names.h"
 #include "common/file_services.h"

@@ -44,6 +44,10 @@ std::string block_transfer(const OpenFile& file) {
   return "read byte " + std::to_string(file.next) + " of " + file.path;
 }
 
+std::string block_write(const OpenFile& file) {
+  return "write byte " + std::to_string(file.next) + " of " + file.path;
+}
+
 // Offset of the next record; 63 for a record beyond what a file can hold.
 off_t record_offset(const OpenFile& file, const char* verb) {
   const long r = file.record_length;
@@ -93,6 +97,22 @@ void grow_to(FileTable& files, const OpenFile& file, off_t end) {
                    [end](OpenFile& opening) { opening.length = std::max(opening.length, end); });
 }
 
+// Writes the bytes at the offset as far as the disk takes them; what a
+// refused write added beyond `length_before` is taken away again. 0 or the
+// errno of the refusal.
+int write_or_cut_back(FileTable& files, OpenFile& file, const std::string& bytes, off_t offset,
+                      off_t length_before) {
+  forget_heads(files, file);
+  const int e =
+      write_at(file, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
+  off_t after = 0;
+  if (e != 0 && file.fd >= 0 && size_of_file(file, after) == 0 && after > length_before) {
+    const bool cut = ::ftruncate(file.fd, length_before) == 0;
+    static_cast<void>(cut);
+  }
+  return e;
+}
+
 }  // namespace
 
 void write_record_text(FileTable& files, FileId f, const Text& t) {
@@ -110,17 +130,8 @@ void write_record_text(FileTable& files, FileId f, const Text& t) {
   std::string bytes{static_cast<char>(length & 0xff), static_cast<char>(length >> 8)};
   bytes += t;
   const off_t end = offset + static_cast<off_t>(bytes.size());
-  forget_heads(files, file);
-  const int e =
-      write_at(file, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
-  if (e != 0) {
-    // What a refused write added is taken away again.
-    if (length_of_file(file) > file.length) {
-      const bool cut = ::ftruncate(file.fd, file.length) == 0;
-      static_cast<void>(cut);
-    }
-    fail_with_errno(e, record_transfer("write", file));
-  }
+  const int e = write_or_cut_back(files, file, bytes, offset, file.length);
+  if (e != 0) fail_with_errno(e, record_transfer("write", file));
   grow_to(files, file, end);
   ++file.next;
   file.at_end = false;
@@ -199,6 +210,29 @@ void seek_byte(FileTable& files, FileId f, long p) {
   }
   file.next = p;
   file.at_end = false;
+}
+
+void write_block(FileTable& files, FileId f, const std::string& bytes) {
+  OpenFile& file = transfer_file(files, f, FileKind::binary);
+  ask_fault(files, FileOp::write, file.path, [&] { return block_write(file); });
+  if (!file.writable) fail_with_errno(file.write_refusal, block_write(file));
+  const int copied = take_private_copy(files, file);
+  if (copied != 0) fail_with_errno(copied, block_write(file));
+  off_t before = 0;
+  const int sized = size_of_file(file, before);
+  if (sized != 0) fail_with_errno(sized, block_write(file));
+  const int e = write_or_cut_back(files, file, bytes, static_cast<off_t>(file.next - 1), before);
+  if (e != 0) fail_with_errno(e, block_write(file));
+  file.next += static_cast<long>(bytes.size());
+  file.at_end = false;
+}
+
+void sync_open_file(FileTable& files, FileId f) {
+  OpenFile& file = open_file_of(files, f);
+  const std::string what = "write " + file.path + " to the disk";
+  ask_fault(files, FileOp::sync, file.path, [&] { return what; });
+  if (keeps_changes_in_memory(files) || file.fd < 0) return;
+  if (::fsync(file.fd) != 0) fail_with_errno(errno, what);
 }
 
 long byte_position(FileTable& files, FileId f) {
