@@ -293,23 +293,33 @@ FileId open_text_output(FileTable& files, const Text& name) {
   return add_open_file(files, std::move(file));
 }
 
+namespace {
+
 // The opening's words for a file made anew.
 std::string creating(const std::string& path) { return path.empty() ? "create" : "create " + path; }
 
-FileId create_text_output(FileTable& files, const Text& name) {
+// A file of the kind made afresh: in memory in a dry run, else created
+// exclusively on disk.
+OpenFile created_file(FileTable& files, const Text& name, FileKind kind, int flags) {
   const Target target = target_of(files, name, creating);
   if (target.exists && open_in_program(files, target.path)) {
     fail_because(err::file_already_open, creating(target.path), "the file is open in the program");
   }
   if (in_memory(files)) {
     check_creating_afresh(target, creating(target.path));
-    return add_open_file(files, new_memory_file(files, FileKind::text_output, target.path));
+    return new_memory_file(files, kind, target.path);
   }
   OpenFile file;
-  file.kind = FileKind::text_output;
+  file.kind = kind;
   file.path = target.path;
-  file.fd = create_afresh(files, target, O_WRONLY);
-  return add_open_file(files, std::move(file));
+  file.fd = create_afresh(files, target, flags);
+  return file;
+}
+
+}  // namespace
+
+FileId create_text_output(FileTable& files, const Text& name) {
+  return add_open_file(files, created_file(files, name, FileKind::text_output, O_WRONLY));
 }
 
 FileId create_record_file(FileTable& files, const Text& name, long record_length) {
@@ -317,21 +327,8 @@ FileId create_record_file(FileTable& files, const Text& name, long record_length
     fail_because(err::bad_record_length, creating(name),
                  "records of " + std::to_string(record_length) + " bytes are not possible");
   }
-  const Target target = target_of(files, name, creating);
-  if (target.exists && open_in_program(files, target.path)) {
-    fail_because(err::file_already_open, creating(target.path), "the file is open in the program");
-  }
-  if (in_memory(files)) {
-    check_creating_afresh(target, creating(target.path));
-    OpenFile file = new_memory_file(files, FileKind::record, target.path);
-    file.record_length = record_length;
-    return add_open_file(files, std::move(file));
-  }
-  OpenFile file;
-  file.kind = FileKind::record;
-  file.path = target.path;
+  OpenFile file = created_file(files, name, FileKind::record, O_RDWR);
   file.record_length = record_length;
-  file.fd = create_afresh(files, target, O_RDWR);
   return add_open_file(files, std::move(file));
 }
 

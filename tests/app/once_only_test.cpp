@@ -160,15 +160,21 @@ TEST(OnceOnly, AStopInTheScreenFileAndARerunAfterItIsMendedCountTheCallOnce) {
   EXPECT_EQ(day_totals(t), totals_of(2));
 }
 
+// A run ended after the listing was saved, before the bulletin took its
+// place: callers2.mec is left beside it.
+void stop_before_the_bulletin_is_replaced(TestRun& t) {
+  EXPECT_EQ(testing::run_board(t, {}, testing::fail_nth_on_file(FileOp::rename, "callers2.mec",
+                                                                1, err::permission_denied)),
+            1);
+}
+
 // Ended after the listing was saved, before the bulletin took its place:
 // the next run puts the new bulletin there first, and finds the call listed.
 TEST(OnceOnly, AReplacementTheRunBeforeLeftUndoneIsFinishedBeforeAnythingElse) {
   TestRun t;
   ASSERT_TRUE(testing::prepare_board(t, BoardState::same_day));
   const std::string old_bulletin = t.dir.read("callers.mec");
-  EXPECT_EQ(testing::run_board(t, {}, testing::fail_nth_on_file(FileOp::rename, "callers2.mec",
-                                                                1, err::permission_denied)),
-            1);
+  stop_before_the_bulletin_is_replaced(t);
   ASSERT_TRUE(t.dir.exists("callers2.mec"));
   const std::string fresh = t.dir.read("callers2.mec");
   EXPECT_EQ(t.dir.read("callers.mec"), old_bulletin);
@@ -192,9 +198,7 @@ TEST(OnceOnly, ACallers2ThatIsNotTheOneNotedIsLeftAlone) {
   TestRun t;
   ASSERT_TRUE(testing::prepare_board(t, BoardState::same_day));
   const std::string old_bulletin = t.dir.read("callers.mec");
-  EXPECT_EQ(testing::run_board(t, {}, testing::fail_nth_on_file(FileOp::rename, "callers2.mec",
-                                                                1, err::permission_denied)),
-            1);
+  stop_before_the_bulletin_is_replaced(t);
   t.dir.write("callers2.mec", t.dir.read("callers2.mec") + "[red]added\r\n");
   EXPECT_EQ(testing::run_board(t), 0);
   EXPECT_EQ(testing::status_line(t.console), msg::listed_already);
