@@ -1,6 +1,5 @@
 #include "bulletin/bulletin_replacement.h"
 
-#include <sstream>
 #include <vector>
 
 #include "bulletin/bulletin_rebuild.h"
@@ -27,13 +26,6 @@ Text effect_of(RunContext& context, const Text& fresh) {
   read_file_in_blocks(context.files, fresh, [&](std::string_view block) { sum.add(block); });
   return effect_kind + " " + bulletin_key(context) + " " + std::to_string(sum.size) + " " +
          sum.text();
-}
-
-std::vector<Text> words_of(const Text& t) {
-  std::istringstream in(t);
-  std::vector<Text> words;
-  for (Text word; in >> word;) words.push_back(word);
-  return words;
 }
 
 // Whether the note asks for the bulletin of this run: another OU's note, or

@@ -1,6 +1,5 @@
 #include "bulletin/history_append.h"
 
-#include <sstream>
 
 #include "common/checksum.h"
 #include "common/file_names.h"
@@ -21,13 +20,6 @@ constexpr std::size_t piece_size = 100;
 
 Text history_key(const RunContext& context) {
   return checksum_text(canonical_path(context.history_file_name));
-}
-
-std::vector<Text> words_of(const Text& t) {
-  std::istringstream in(t);
-  std::vector<Text> words;
-  for (Text word; in >> word;) words.push_back(word);
-  return words;
 }
 
 bool is_count(const Text& t) {

@@ -90,4 +90,15 @@ Text join(const Text& a, const Text& b) {
   return a + b;
 }
 
+std::vector<Text> words_of(const Text& t) {
+  constexpr const char* blanks = " \t\n\v\f\r";
+  std::vector<Text> words;
+  for (std::size_t at = t.find_first_not_of(blanks); at != Text::npos;) {
+    const std::size_t end = t.find_first_of(blanks, at);
+    words.push_back(t.substr(at, end == Text::npos ? Text::npos : end - at));
+    at = end == Text::npos ? Text::npos : t.find_first_not_of(blanks, end);
+  }
+  return words;
+}
+
 }  // namespace kestrin

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -30,5 +31,8 @@ Text middle_part(const Text& t, long start);
 long find_text(const Text& t, const Text& p);
 Text repeat_char(long n, int code);
 Text join(const Text& a, const Text& b);
+// The words of a text between runs of blanks (spaces, tabs, line ends), as
+// the program's own notes in its files are written.
+std::vector<Text> words_of(const Text& t);
 
 }  // namespace kestrin

@@ -1,6 +1,5 @@
 #include "core/kept_days.h"
 
-#include <sstream>
 #include <vector>
 
 #include "common/checksum.h"
@@ -23,13 +22,6 @@ Text bulletin_key(const Settings& settings) {
 // OU itself for day 0, OU + day after it.
 Text kept_name(const Settings& settings, int day, const Text& extension) {
   return settings.ou + (day == 0 ? "" : std::to_string(day)) + "." + extension;
-}
-
-std::vector<Text> words_of(const Text& t) {
-  std::istringstream in(t);
-  std::vector<Text> words;
-  for (Text word; in >> word;) words.push_back(word);
-  return words;
 }
 
 struct Move {

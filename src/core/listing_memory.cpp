@@ -1,7 +1,6 @@
 #include "core/listing_memory.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "common/error.h"
 #include "common/record_access.h"
@@ -23,13 +22,6 @@ bool is_checksum(const Text& t) {
   return t.size() == 16 && std::all_of(t.begin(), t.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
   });
-}
-
-std::vector<Text> words_of(const Text& t) {
-  std::istringstream in(t);
-  std::vector<Text> words;
-  for (Text word; in >> word;) words.push_back(word);
-  return words;
 }
 
 Text session_text(const SessionMark& s) {

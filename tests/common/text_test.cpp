@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/error.h"
 
@@ -75,6 +76,22 @@ TEST(Text, UpperCaseTurnsOnlyTheLettersAToZ) {
     const int expected = (c >= 'a' && c <= 'z') ? c - 32 : c;
     EXPECT_EQ(static_cast<unsigned char>(upper[c]), expected) << c;
   }
+}
+
+// The program's notes split into words at any run of blanks, and at
+// nothing else.
+TEST(Text, WordsAreSplitAtRunsOfBlanks) {
+  const struct {
+    Text t;
+    std::vector<Text> words;
+  } table[] = {
+      {"", {}},
+      {" \t\r\n ", {}},
+      {"bulletin 0123abcd 42", {"bulletin", "0123abcd", "42"}},
+      {"  a\t\tb\r\n", {"a", "b"}},
+      {"a\0b c"s, {"a\0b"s, "c"}},
+  };
+  for (const auto& row : table) EXPECT_EQ(words_of(row.t), row.words) << '"' << row.t << '"';
 }
 
 TEST(Text, TrimRemovesOnlyBlanks) {
