@@ -19,11 +19,8 @@ Text bulletin_key(const RunContext& context) {
   return checksum_text(canonical_path(context.output_file_name));
 }
 
-// The new bulletin is summed a block at a time: a day's bulletin can be
-// large, and holding it whole would make the run's memory grow with it.
 Text effect_of(RunContext& context, const Text& fresh) {
-  Checksum sum;
-  read_file_in_blocks(context.files, fresh, [&](std::string_view block) { sum.add(block); });
+  const Checksum sum = checksum_of_file(context.files, fresh);
   return effect_kind + " " + bulletin_key(context) + " " + std::to_string(sum.size) + " " +
          sum.text();
 }

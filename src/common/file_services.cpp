@@ -315,6 +315,12 @@ void read_file_in_blocks(FileTable& files, const Text& name,
   close(files, file);
 }
 
+Checksum checksum_of_file(FileTable& files, const Text& name) {
+  Checksum sum;
+  read_file_in_blocks(files, name, [&](std::string_view block) { sum.add(block); });
+  return sum;
+}
+
 std::string read_whole_file(FileTable& files, const Text& name) {
   std::string bytes;
   read_file_in_blocks(files, name, [&](std::string_view block) { bytes += block; });

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/checksum.h"
 #include "common/files.h"
 
 namespace kestrin {
@@ -43,6 +44,9 @@ std::string read_whole_file(FileTable& files, const Text& name);
 // hold whole.
 void read_file_in_blocks(FileTable& files, const Text& name,
                          const std::function<void(std::string_view)>& take);
+// The checksum and length of a file's bytes, taken a block at a time, so
+// that a large bulletin is never held whole.
+Checksum checksum_of_file(FileTable& files, const Text& name);
 // Writes the bytes as a new file beside the named one (its name with ".new"
 // appended), syncs it, renames it over the named file and syncs the
 // directory, so that a crash or a power cut leaves the old bytes or the new

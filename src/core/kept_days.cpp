@@ -56,9 +56,7 @@ bool read_move(const Settings& settings, const Text& effect, Move& move) {
 // What the name holds, as a move's identity: "-" when it is not there.
 Text identity_at(FileTable& files, const Text& name) {
   if (!is_regular_file(files, name)) return "-";
-  // Summed a block at a time: a kept bulletin may be large.
-  Checksum sum;
-  read_file_in_blocks(files, name, [&](std::string_view block) { sum.add(block); });
+  const Checksum sum = checksum_of_file(files, name);
   return std::to_string(sum.size) + " " + sum.text();
 }
 

@@ -199,6 +199,7 @@ TEST_F(FileServices, ReadsAFileInBlocksThatAddUpToIt) {
   EXPECT_GT(blocks, 1);
   EXPECT_EQ(sum.size, static_cast<long long>(bytes.size()));
   EXPECT_EQ(sum.text(), checksum_text(bytes));
+  EXPECT_EQ(checksum_of_file(files, "big.mec").text(), sum.text());
   EXPECT_EQ(read_whole_file(files, "big.mec"), bytes);
   EXPECT_EQ(read_whole_file(files, "none.mec"), "");
 }
