@@ -29,8 +29,8 @@ const char* const help_lines[] = {
     "        Use '-CHECK' to try the setup on the last call:",
     "                       no file is changed, no compiler run.",
     "        Use '-NEWDAY' to begin the day before its first call.",
-    "        -h, --help     show this text (so do /?, -? and ?)",
-    "        --version      show the version",
+    "        -NODE n        the node (task) the run is for",
+    "        -h, --help     show this text (so do /?, -? and ?); --version",
     "Exit status: 0  a completed run, check or reset, this text, and the",
     "                ends that list nobody by design (listed already, no",
     "                user, all users excluded, privilege level)",
@@ -39,6 +39,7 @@ const char* const help_lines[] = {
 };
 
 const Text reset_word = "-RESET";
+const Text node_word = "-NODE";
 const Text check_word = "-CHECK";
 const Text new_day_word = "-NEWDAY";
 
@@ -54,10 +55,36 @@ bool write_all(int fd, std::string_view bytes) {
 
 Text usage_line(const Text& program_name) {
   return "usage: " + program_name +
-         " [-h | --help | --version] [-RESET | -CHECK | -NEWDAY] [configfile]\n";
+         " [-h | --help | --version] [-NODE n] [-RESET | -CHECK | -NEWDAY] [configfile]\n";
+}
+
+// A node number as Maximus numbers its tasks: 0 to 255, in decimal.
+int node_number(const std::string& word) {
+  if (word.empty() || word.size() > 3) return -1;
+  int node = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return -1;
+    node = node * 10 + (c - '0');
+  }
+  return node <= 255 ? node : -1;
 }
 
 }  // namespace
+
+NodeArgument take_node_argument(const std::vector<std::string>& arguments) {
+  NodeArgument taken;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (upper_case(arguments[i]) != node_word) {
+      taken.rest.push_back(arguments[i]);
+      continue;
+    }
+    const int node = i + 1 < arguments.size() ? node_number(arguments[i + 1]) : -1;
+    if (node < 0 || taken.node >= 0) taken.malformed = true;
+    taken.node = node;
+    ++i;
+  }
+  return taken;
+}
 
 Option first_option(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
@@ -89,6 +116,11 @@ int answer_early_option(const std::vector<std::string>& arguments, const Text& p
                           usage_line(program_name));
     return 2;
   }
+  if (option.kind == OptionKind::none && take_node_argument(arguments).malformed) {
+    write_all(err_fd, program_name + ": -NODE takes one node number from 0 to 255\n" +
+                          usage_line(program_name));
+    return 2;
+  }
   return -1;
 }
 
@@ -105,7 +137,8 @@ void show_help(RunContext& context, const Text& program_name) {
   show_status(console, msg::help_screen);
   set_colour(console, colour::bright_white, colour::black);
   locate(console, context.panel_bottom_row + 1, 1);
-  put_text(console, "Syntax: " + program_name + " [-RESET | -CHECK | -NEWDAY] [configfile]");
+  put_text(console,
+           "Syntax: " + program_name + " [-NODE n] [-RESET | -CHECK | -NEWDAY] [configfile]");
   put_line_break(console);
   for (const char* line : help_lines) {
     put_text(console, line);

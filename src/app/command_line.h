@@ -18,12 +18,22 @@ struct Option {
 };
 Option first_option(const std::vector<std::string>& arguments);
 
+// "-NODE N" (in any letter case, anywhere among the arguments): the node
+// (Maximus's task, 0 to 255) the run is for, as an after-call batch or
+// wrapper knows it. The other arguments, which make the command line.
+struct NodeArgument {
+  int node = -1;          // -1 when none is given
+  bool malformed = false;  // "-NODE" without a number from 0 to 255 after it
+  std::vector<std::string> rest;
+};
+NodeArgument take_node_argument(const std::vector<std::string>& arguments);
+
 // The program's name as it was called: the last part of argv[0].
 Text program_name_of(const char* argv0);
 
-// --version and an unknown option are answered before any run begins
-// (nothing is drawn and no file touched): the version on out_fd and 0, or
-// a usage line on err_fd and 2. -1 when a run follows.
+// --version, an unknown option and a malformed -NODE are answered before
+// any run begins (nothing is drawn and no file touched): the version on
+// out_fd and 0, or a usage line on err_fd and 2. -1 when a run follows.
 int answer_early_option(const std::vector<std::string>& arguments, const Text& program_name,
                         int out_fd, int err_fd);
 

@@ -27,6 +27,7 @@
 #include "core/kept_days.h"
 #include "core/listing_memory.h"
 #include "core/messages.h"
+#include "core/node_names.h"
 #include "core/panel.h"
 #include "core/reset.h"
 #include "core/traps.h"
@@ -127,7 +128,10 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   RunContext& context = run.context;
   run.step = 1;
   start_run(run);
-  const Text command_line = command_line_text(arguments);
+  const NodeArgument node = take_node_argument(arguments);
+  context.node = node.node;
+  context.node_given = node.node >= 0;
+  const Text command_line = command_line_text(node.rest);
   run.step = 2;
   if (is_help_request(command_line) || asks_for_help(arguments)) {
     show_help(context, run.program_name);
@@ -137,7 +141,10 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   const RunMode mode = apply_command_line(context, command_line);
   run.reset_requested = mode == RunMode::reset;
   if (mode == RunMode::check) start_dry_run(context);
-  step(run, 4, [&] { read_configuration(context, run.settings); });
+  step(run, 4, [&] {
+    read_configuration(context, run.settings);
+    if (context.node_given) apply_node(context, run.settings, context.node);
+  });
   lock_shared_state(run);
   step(run, 4, [&] { write_list_files(context, run.settings); });
   if (run.reset_requested) {
@@ -152,6 +159,9 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 5, [&] { finish_left_effects(context, run.variables); });
   if (mode == RunMode::new_day) return begin_day(run);
   step(run, 7, [&] { check_screen_file(context); });
+  if (!context.node_given && names_need_node(context, run.settings)) {
+    step(run, 8, [&] { apply_node(context, run.settings, node_of_last_session(context)); });
+  }
   step(run, 8, [&] { read_last_user(context, run.call); });
   step(run, 9, [&] {
     run.eligibility.caller_excluded =
@@ -159,7 +169,7 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   });
   step(run, 10, [&] { read_control_file(context, run.settings, run.eligibility); });
   // A call listed already ends the run before anything is emptied or written.
-  run.last_session = look_at_last_session(context);
+  run.last_session = look_at_last_session(context, context.node_given ? context.node : any_task);
   if (run.last_session.position != 0 &&
       listed_already(run.variables.listing, run.last_session.mark)) {
     step(run, 18, [&] {
@@ -176,6 +186,7 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 16, [&] {
     LogScan scan{context, run.settings, run.eligibility, run.variables, run.call};
     scan.early = &run.last_session;
+    if (context.node_given) scan.task = context.node;
     scan_log(scan);
   });
   const EntryValues entry{run.call, run.variables.totals, run.settings};

@@ -53,9 +53,14 @@ Text head_cause(const RunContext& context, const ScreenHead& head) {
          count_text(head.footer) + " footer lines; none may be 0";
 }
 
-// A speed of 0 in the log gives way to the control file's speed.
+// A speed of 0 in the log (none is written under a telnet front end) gives
+// way to the speed of the last user record, and that to the control file's.
 void substitute_speed(CallValues& call, const Text& control_speed) {
   if (read_number(call.speed) != 0) return;
+  if (read_number(call.record_speed) != 0) {
+    call.speed = call.record_speed;
+    return;
+  }
   call.speed = trim_both(number_text(to_single(read_number(control_speed))));
 }
 

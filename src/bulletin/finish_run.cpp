@@ -5,6 +5,7 @@
 
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/bulletin_replacement.h"
+#include "bulletin/compiler_report.h"
 #include "bulletin/elapsed_time.h"
 #include "bulletin/history_append.h"
 #include "bulletin/history_line.h"
@@ -76,6 +77,8 @@ Text compile_problem(const RunContext& context, const Text& command, const Comma
     return interpreter + " could not run " + run + " (status " + std::to_string(end.code) + ")";
   }
   if (end.code != 0) return run + " ended with status " + std::to_string(end.code);
+  const Text error = compiler_error(end.output);
+  if (!error.empty()) return run + " reported an error: " + error;
   if (!after.exists) return run + " wrote no " + after.path;
   if (after.same_file_state(before)) {
     return after.path + " is unchanged since before " + run + " ran";

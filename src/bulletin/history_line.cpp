@@ -6,6 +6,7 @@
 
 #include "common/code_page_437.h"
 #include "common/number.h"
+#include "core/node_names.h"
 
 namespace kestrin {
 
@@ -65,7 +66,7 @@ Text history_line(const CallValues& call, const Settings& settings, const Text& 
       field("date", json_string(date)),
       field("logon", json_string(call.log_logon_time)),
       field("logoff", json_string(call.log_logoff_time)),
-      field("node", json_count(settings.nd)),
+      field("node", json_count(with_node(settings.nd, -1))),
       field("name", json_string(call.caller_name)),
       field("city", json_string(call.city)),
       field("alias", json_string(call.alias)),

@@ -1,6 +1,7 @@
 #include "bulletin/token_values.h"
 
 #include "common/number.h"
+#include "core/node_names.h"
 
 namespace kestrin {
 
@@ -19,7 +20,8 @@ Text without_sign_position(const Text& number) { return middle_part(number, 2); 
 TemplateValues token_values(const CallValues& call, const DailyTotals& totals,
                             const Settings& settings) {
   TemplateValues v;
-  v[Token::nod] = trim_both(settings.nd);
+  // A node the run does not know shows as nothing.
+  v[Token::nod] = trim_both(with_node(settings.nd, -1));
   v[Token::bbs] = settings.bb;
   v[Token::dte] = call.date;
   v[Token::lon] = call.logon_time;

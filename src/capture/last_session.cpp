@@ -29,20 +29,22 @@ SessionMark mark_of_session(RunContext& context, FileId log, long length, long s
   const size_t to = std::min(bytes.find_first_of("\r\n", marker), bytes.size());
   const Text line = bytes.substr(from, to - from);
   return {checksum_text(canonical_path(context.log_file_name)), session_start,
-          checksum_text(line)};
+          checksum_text(line), task_of_session_start(std::string_view(bytes).substr(marker))};
 }
 
-LastSession look_at_last_session(RunContext& context) {
-  LastSession last;
+LastSession look_at_last_session(RunContext& context, int task) {
+  LastSession nothing_known;
+  nothing_known.task = task;
+  LastSession last = nothing_known;
   FileTable& files = context.files;
   FileId log = no_file;
   try {
     last.log = stamp_of(context.log_file_name);
-    if (!last.log.exists) return {};
+    if (!last.log.exists) return nothing_known;
     log = open_binary_for_reading(files, context.log_file_name);
     const long length = file_length(files, log);
     if (length > 0) {
-      last.position = find_last_session_start(files, log, length);
+      last.position = find_last_session_start(files, log, length, task);
       if (last.position != 0) last.mark = mark_of_session(context, log, length, last.position);
     }
     close(files, log);
@@ -52,7 +54,7 @@ LastSession look_at_last_session(RunContext& context) {
       close(files, log);
     } catch (const RunError&) {
     }
-    return {};
+    return nothing_known;
   }
   return last;
 }

@@ -3,6 +3,7 @@
 // for a call listed already can end before it empties or writes anything.
 #pragma once
 
+#include "capture/session_task.h"
 #include "common/file_stamp.h"
 #include "common/files.h"
 #include "core/run_context.h"
@@ -13,17 +14,20 @@ namespace kestrin {
 struct LastSession {
   bool looked = false;  // the log could be read; else nothing is known
   FileStamp log;        // the log as it was then, so the scan knows it unchanged
-  long position = 0;    // of its last session start marker, 0 for none
-  SessionMark mark;
+  int task = any_task;  // the task the search was for
+  long position = 0;    // of its last session start marker (of that task), 0 for none
+  SessionMark mark;     // with the task the session's start line names
 };
 
-// The early look: never fails, never stops the run. A log that cannot be
-// read is left to the scan, which says so in its own words.
-LastSession look_at_last_session(RunContext& context);
+// The early look, for the last session of the task (of any task for
+// any_task): never fails, never stops the run. A log that cannot be read is
+// left to the scan, which says so in its own words.
+LastSession look_at_last_session(RunContext& context, int task);
 
 // The mark of the session whose start marker begins at session_start: the
-// log's path as found on disk, the position, and the bytes of the line that
-// holds the marker (at most 64 of them before it and 192 from it on).
+// log's path as found on disk, the position, the bytes of the line that
+// holds the marker (at most 64 of them before it and 192 from it on), and
+// the task that line names.
 SessionMark mark_of_session(RunContext& context, FileId log, long length, long session_start);
 
 }  // namespace kestrin

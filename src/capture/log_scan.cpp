@@ -7,6 +7,7 @@
 #include "capture/log_search.h"
 #include "capture/log_walk.h"
 #include "capture/session_statistics.h"
+#include "capture/session_task.h"
 #include "common/error.h"
 #include "common/file_names.h"
 #include "common/file_services.h"
@@ -15,6 +16,7 @@
 #include "core/configuration.h"
 #include "core/data_file.h"
 #include "core/messages.h"
+#include "core/node_names.h"
 #include "core/panel.h"
 #include "core/traps.h"
 
@@ -48,7 +50,7 @@ FileId open_log(RunContext& context) {
 
 // Why the session gives no caller to list.
 Text no_caller_cause(const LogScan& scan) {
-  if (scan.eligibility.caller_excluded) {
+  if (!scan.state.caller_line_name.empty() && scan.eligibility.caller_excluded) {
     return "the last user file names \"" + scan.call.caller_name +
            "\", whom an EX statement excludes";
   }
@@ -70,10 +72,69 @@ Text no_caller_cause(const LogScan& scan) {
   end_run(Outcome::nobody_listed);
 }
 
+// Why the caller of the session is not to be listed: Maximus writes the
+// last user file only when a caller logs on, so a caller refused at logon
+// leaves the one before in it; and a caller who logged on signs off.
+Text not_logged_on_cause(const LogScan& scan, long session_start) {
+  const Text session = "\"" + scan.state.caller_line_name + "\" of the session at byte " +
+                       std::to_string(session_start) + " of " +
+                       path_on_disk(scan.context.log_file_name) + " did not log on: ";
+  if (!names_record_caller(scan.call, scan.state.caller_line_name)) {
+    return session + "the last user file " + path_on_disk(scan.context.last_user_file_name) +
+           " names \"" + scan.call.caller_name + "\", the caller before";
+  }
+  return session + "the session ended without a sign-off line";
+}
+
+// Nobody is listed and nothing is saved: the day's totals stay as they were.
+[[noreturn]] void end_not_logged_on(LogScan& scan, long session_start) {
+  RunContext& context = scan.context;
+  show_status(context.console, msg::not_logged_on);
+  show_file(context.console, context.log_file_name);
+  close_all(context.files);
+  tell_cause(context, msg::not_logged_on, context.log_file_name,
+             not_logged_on_cause(scan, session_start), Outcome::nobody_listed);
+  locate(context.console, context.panel_bottom_row, 1);
+  end_run(Outcome::nobody_listed);
+}
+
+// Whether the session's caller line names the last user record's caller.
+bool names_the_record(const LogScan& scan) {
+  if (scan.task != any_task) return scan.state.caller_confirmed;
+  return names_record_caller(scan.call, scan.state.caller_line_name);
+}
+
+// The lines of a session that another node's overlaps are not all its own.
+Text shared_log_note(const LogScan& scan) {
+  const Text other = scan.state.other_task >= 0
+                         ? "a session of node " + std::to_string(scan.state.other_task)
+                         : "another node's session";
+  return path_on_disk(scan.context.log_file_name) + " is shared with other nodes: " + other +
+         " overlaps this call, whose messages and files may count the other caller's; one log "
+         "per node gives exact statistics";
+}
+
+[[noreturn]] void stop_without_session(RunContext& context, int task) {
+  const Text of_task = task == any_task ? "" : " of node " + std::to_string(task);
+  stop_with_message(context, msg::no_session, context.log_file_name,
+                    path_on_disk(context.log_file_name) + " holds no session start" + of_task +
+                        " (\" MAX  Begin, \")",
+                    CursorAfterStop::not_moved, Outcome::nobody_listed);
+}
+
+// An empty log cannot be positioned in.
+long length_of_log(RunContext& context, FileId log) {
+  const long length = file_length(context.files, log);
+  if (length == 0) {
+    fail(err::bad_record_number, path_on_disk(context.log_file_name) + " is empty");
+  }
+  return length;
+}
+
 // The early look's answer holds while the log is as it was then: the search
 // is not made twice (a log without any session is read whole by it).
 bool reused_early_look(const LogScan& scan) {
-  return scan.early != nullptr && scan.early->looked &&
+  return scan.early != nullptr && scan.early->looked && scan.early->task == scan.task &&
          scan.early->log.same_file_state(stamp_of(scan.context.log_file_name));
 }
 
@@ -84,6 +145,17 @@ void remove_bulletins_of_new_day(RunContext& context, const Variables& variables
   for (const char* name : {"callers.mec", "callers.bbs"}) {
     if (file_exists(context.files, name)) delete_files(context.files, name);
   }
+}
+
+int node_of_last_session(RunContext& context) {
+  arm(context, Trap::log);
+  require_node(context, context.log_file_name, "LG");
+  const FileId log = open_log(context);
+  const long session_start = find_last_session_start(context.files, log, length_of_log(context, log));
+  if (session_start == 0) stop_without_session(context, any_task);
+  const int task = task_at(context.files, log, session_start);
+  close(context.files, log);
+  return task;
 }
 
 void scan_log(LogScan& scan) {
@@ -102,20 +174,11 @@ void scan_log(LogScan& scan) {
 
   arm(context, Trap::log);
   const FileId log = open_log(context);
-  const long length = file_length(context.files, log);
-  // Positioning at byte 0 of an empty log fails.
-  if (length == 0) {
-    fail(err::bad_record_number, path_on_disk(context.log_file_name) + " is empty");
-  }
+  const long length = length_of_log(context, log);
   const bool reused = reused_early_look(scan);
-  const long session_start =
-      reused ? scan.early->position : find_last_session_start(context.files, log, length);
-  if (session_start == 0) {
-    stop_with_message(context, msg::no_session, context.log_file_name,
-                      path_on_disk(context.log_file_name) +
-                          " holds no session start (\" MAX  Begin, \")",
-                      CursorAfterStop::not_moved, Outcome::nobody_listed);
-  }
+  const long session_start = reused ? scan.early->position
+                                     : find_last_session_start(context.files, log, length, scan.task);
+  if (session_start == 0) stop_without_session(context, scan.task);
   scan.session = reused ? scan.early->mark : mark_of_session(context, log, length, session_start);
   // A call that ended in a crash or a hang-up has no sign-off line, and so
   // no minutes, however the log happens to end.
@@ -123,7 +186,16 @@ void scan_log(LogScan& scan) {
   if (end == WalkEnd::resetting_minutes || !scan.state.sign_off_examined) {
     scan.call.minutes = "0";
   }
-  if (scan.state.log_caller_name.empty()) end_without_caller(scan);
+  // Only a caller who logged on is listed: one whose caller line names the
+  // last user record's caller, and who signed off if the session reached
+  // its End line.
+  const LogScanState& state = scan.state;
+  if (!state.caller_line_name.empty() && !names_the_record(scan)) {
+    end_not_logged_on(scan, session_start);
+  }
+  if (state.log_caller_name.empty()) end_without_caller(scan);
+  if (state.end_line_met && !state.sign_off_examined) end_not_logged_on(scan, session_start);
+  if (state.shared_log) note_below_panel(context, shared_log_note(scan));
   record_session(scan);
 }
 

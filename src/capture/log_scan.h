@@ -8,6 +8,11 @@ namespace kestrin {
 
 void scan_log(LogScan& scan);
 
+// The task of the log's last session, for a run whose node is not given but
+// needed by a name of the configuration; under the log's trap, and a log
+// without a session ends the run as the scan does.
+int node_of_last_session(RunContext& context);
+
 // On the first run of a day, the bulletin of the day before under its fixed
 // names "callers.mec" and "callers.bbs" is removed.
 void remove_bulletins_of_new_day(RunContext& context, const Variables& variables);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "capture/last_session.h"
+#include "capture/session_task.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "core/run_context.h"
@@ -14,6 +15,12 @@ namespace kestrin {
 
 struct LogScanState {
   Text log_caller_name;            // from the caller line; emptied for a caller not to be listed
+  Text caller_line_name;           // the name of the session's caller line, kept when EX empties the other
+  bool caller_confirmed = false;   // a caller line names the last user record's caller (a given node)
+  bool end_line_met = false;       // an End line, after the session's caller line when one is known
+  bool shared_log = false;         // lines of another node's session were met within this one
+  int other_task = -1;             // the task of another node's session start met within it
+  bool start_is_ours = true;       // the last session start met is this session's own
   bool alias_excluded = false;     // the sign-off line's name is in the exclusion list
   Text log_time;                   // hh:mm:ss of the caller or sign-off line just met
   bool sign_off_examined = false;  // the minutes come from a sign-off line or are 0
@@ -44,6 +51,11 @@ struct LogScan {
   Variables& variables;
   CallValues& call;
   const LastSession* early = nullptr;  // what the run found before, reused while the log is unchanged
+  // The node given for the run: the scan takes the last session of that
+  // task and tells the lines of other nodes' sessions in a shared log from
+  // its own by the last user record's caller. any_task: the log's last
+  // session, as a board of one node writes it.
+  int task = any_task;
   SessionMark session;                 // of the session walked
   FileId exclusion_list = no_file;     // held open for the sign-off line's check
   LogScanState state;

@@ -36,15 +36,30 @@ size_t last_marker_in(std::string_view bytes) {
 
 }  // namespace
 
-long find_last_session_start(FileTable& files, FileId log, long length) {
+int task_at(FileTable& files, FileId log, long session_start) {
+  // The marker and "v3.03 (task=255)" after it, with room for a longer version.
+  constexpr long start_line_bytes = 64;
+  seek_byte(files, log, session_start);
+  const Text bytes = read_block(files, log, start_line_bytes);
+  const long got = byte_position(files, log) - (session_start - 1);
+  return task_of_session_start(std::string_view(bytes).substr(0, static_cast<size_t>(got)));
+}
+
+long find_last_session_start(FileTable& files, FileId log, long length, int task) {
   long end = length;  // last position of the next block
   for (;;) {
     const long start = std::max(1L, end - search_block_size + 1);
     seek_byte(files, log, start);
     const Text block = read_block(files, log, end - start + 1);
     const long got = byte_position(files, log) - (start - 1);
-    const size_t at = last_marker_in(std::string_view(block).substr(0, static_cast<size_t>(got)));
-    if (at != std::string_view::npos) return start + static_cast<long>(at);
+    std::string_view bytes = std::string_view(block).substr(0, static_cast<size_t>(got));
+    // The markers of the block from its last one back, until one names the task.
+    for (size_t at = last_marker_in(bytes); at != std::string_view::npos;
+         at = last_marker_in(bytes)) {
+      const long position = start + static_cast<long>(at);
+      if (task == any_task || task_at(files, log, position) == task) return position;
+      bytes = bytes.substr(0, at + marker.size() - 1);
+    }
     if (start == 1) return 0;
     end = start + shared_bytes - 1;
   }

@@ -13,7 +13,8 @@ namespace kestrin {
 namespace {
 
 constexpr long block_size = 90;
-// A read needs at least this many bytes left from its position.
+// A read needs at least this many bytes left from its position, unless they
+// hold a whole line.
 constexpr long least_bytes_left = 51;
 constexpr int repeats_that_end = 5;
 constexpr std::int16_t most_lines_since_qwk = 100;
@@ -41,6 +42,7 @@ struct ForwardRead {
   long last = 0;
   Text line;  // up to and including its line end byte; empty without one
   long next = 0;
+  bool whole_line_at_end = false;  // a whole line in a read the log's end cut short
 };
 
 // e: position of the last byte read. After a full read a CR LF log goes on
@@ -62,6 +64,13 @@ ForwardRead block_read(LogReader& reader, long p, long length, LineEnd line_end)
   const size_t at = read.block.find(line_end_byte(line_end));
   if (at != Text::npos) read.line = read.block.substr(0, at + 1);
   read.next = next_position(read.last, read.line, line_end);
+  // In the log's last bytes each whole line is read in turn: the lines of
+  // a session that the log ends with (its End line above all) are read to
+  // the last.
+  if (read.last < p + block_size - 1 && !read.line.empty()) {
+    read.next = p + static_cast<long>(read.line.size()) + (line_end == LineEnd::lf ? 0 : 1);
+    read.whole_line_at_end = true;
+  }
   return read;
 }
 
@@ -108,6 +117,35 @@ ForwardRead forward_read(LogReader& reader, long p, long length, LineEnd line_en
   return grown;
 }
 
+// A whole line as Maximus writes it: a flag, the day, the month and the
+// time in their columns, and its line end. A node may write several equal
+// lines in one second; only bytes that form no such line are taken for
+// what a crash left behind.
+bool is_log_line(const Text& line, LineEnd line_end) {
+  constexpr std::string_view shape = "f dd Mon hh:mm:ss ";
+  if (line.size() <= shape.size() || line.back() != line_end_byte(line_end)) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    const char want = shape[i];
+    const bool fits = want == ' '   ? c == ' '
+                      : want == ':' ? c == ':'
+                      : want == 'd' || want == 'h' || want == 'm' || want == 's'
+                          ? c >= '0' && c <= '9'
+                          : c > ' ' && c < 127;
+    if (!fits) return false;
+  }
+  return std::none_of(line.begin(), line.end() - 1,
+                      [](char c) { return static_cast<unsigned char>(c) < ' '; });
+}
+
+// Whether the bytes from p to the log's end hold a line end. A whole line
+// in the log's last bytes is read: a session's End line is short, and a
+// log that ends with a session ends with it.
+bool holds_line_end(LogReader& reader, long p, long length, LineEnd line_end) {
+  return read_log_bytes(reader, p, least_bytes_left, length).find(line_end_byte(line_end)) !=
+         std::string_view::npos;
+}
+
 bool is_examined(const Text& line) {
   return !line.empty() && std::string_view("+:=#").find(line[0]) != std::string_view::npos;
 }
@@ -125,17 +163,23 @@ WalkEnd walk_session(LogScan& scan, FileId log, long session_start) {
   const LineEnd line_end = line_end_of_log(reader, session_start, file_length(files, log));
   long p = session_start;
   long last_read_end = 0;
+  long last_start = 0;
   Text previous_block;
   int repeat_count = 0;
   bool passing_over = false;
   for (;;) {
     const long length = file_length(files, log);
-    if (length - p + 1 < least_bytes_left) return WalkEnd::keeping_minutes;
+    if (length - p + 1 < least_bytes_left && !holds_line_end(reader, p, length, line_end)) {
+      return WalkEnd::keeping_minutes;
+    }
     ForwardRead read = forward_read(reader, p, length, line_end, passing_over);
-    if (read.last <= last_read_end) return WalkEnd::resetting_minutes;
+    if (read.last <= last_read_end && !(read.whole_line_at_end && p > last_start)) {
+      return WalkEnd::resetting_minutes;
+    }
+    last_start = p;
     last_read_end = read.last;
     count_forward_read(scan.state);
-    if (read.block == previous_block) ++repeat_count;
+    if (read.block == previous_block && !is_log_line(read.line, line_end)) ++repeat_count;
     previous_block = std::move(read.block);
     if (repeat_count >= repeats_that_end) return WalkEnd::keeping_minutes;
     p = read.next;

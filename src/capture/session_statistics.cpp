@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "capture/control_byte.h"
 #include "capture/date_time_text.h"
@@ -16,6 +17,7 @@ namespace kestrin {
 namespace {
 
 // The markers, each tested at its first occurrence in the line.
+const Text session_start_marker = " MAX  Begin, ";
 const Text speed_marker = " Caller at ";
 const Text numbered_caller_marker = " calling (U#=";
 const Text caller_marker = " calling";  // Maximus 3, at the line's end
@@ -96,33 +98,46 @@ void take_speed(CallValues& call, const Text& line) {
   call.speed = trim_both(log_value(cut_to_tail(line, speed_column, speed_tail, "a speed")));
 }
 
-// Column where the caller's name ends, 0 for a line that is no caller line.
-// The user number, where the line gives one, goes to the call's values.
-long caller_name_end(CallValues& call, const Text& line) {
+// A caller line: the column where the caller's name ends (0 for a line that
+// is no caller line) and the user number, where the line gives one.
+struct CallerLine {
+  long name_end = 0;
+  Text user_number;
+};
+
+CallerLine caller_line_of(const Text& line) {
   const long numbered_column = find_text(line, numbered_caller_marker);
   if (numbered_column > 0) {
-    if (numbered_column < message_column) return 0;
+    if (numbered_column < message_column) return {};
     const long number_column = numbered_column + length_of(numbered_caller_marker);
-    call.user_number =
-        log_value(cut_to_tail(line, number_column, user_number_tail, "a user number"));
-    return numbered_column;
+    return {numbered_column,
+            log_value(cut_to_tail(line, number_column, user_number_tail, "a user number"))};
   }
   // Right before the line end byte.
   const long marker_column = length_of(line) - length_of(caller_marker);
   if (marker_column < message_column ||
       middle_part(line, marker_column, length_of(caller_marker)) != caller_marker) {
-    return 0;
+    return {};
   }
-  call.user_number.clear();
-  return marker_column;
+  return {marker_column, {}};
 }
 
+// Names as Maximus compares them: letter case aside, at most the 35
+// characters a name of the user file holds.
+bool same_name(const Text& a, const Text& b) {
+  constexpr long longest_name = 35;
+  const Text x = upper_case(trim_both(left_part(a, longest_name)));
+  return !x.empty() && x == upper_case(trim_both(left_part(b, longest_name)));
+}
+
+// The caller line taken as the session's: its name, user number and time.
 // false when the caller is excluded, which ends the walk.
-bool take_caller(LogScan& scan, const Text& line) {
-  const long name_end = caller_name_end(scan.call, line);
-  if (name_end == 0) return true;
+bool take_caller_line(LogScan& scan, const Text& line, const CallerLine& caller,
+                      const Text& name) {
   LogScanState& state = scan.state;
-  state.log_caller_name = log_value(middle_part(line, message_column, name_end - message_column));
+  scan.call.user_number = caller.user_number;
+  state.caller_line_name = name;
+  state.log_caller_name = name;
   if (scan.eligibility.caller_excluded) {
     state.log_caller_name.clear();
     return false;
@@ -131,6 +146,17 @@ bool take_caller(LogScan& scan, const Text& line) {
   scan.call.logon_time = make_time_text(scan.context, state.log_time);
   scan.call.log_logon_time = state.log_time;
   return true;
+}
+
+Text caller_name_of(const Text& line, const CallerLine& caller) {
+  return log_value(middle_part(line, message_column, caller.name_end - message_column));
+}
+
+// false when the caller is excluded, which ends the walk.
+bool take_caller(LogScan& scan, const Text& line) {
+  const CallerLine caller = caller_line_of(line);
+  if (caller.name_end == 0) return true;
+  return take_caller_line(scan, line, caller, caller_name_of(line, caller));
 }
 
 void take_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
@@ -224,12 +250,74 @@ std::int32_t kilobytes(std::int32_t bytes) {
   return static_cast<std::int32_t>(floor_of(bytes / 1024.0));
 }
 
+// The rules for a log that several nodes may write, for the session of a
+// given node. Only session start lines name their node; the other lines of
+// the sessions interleave. A session start of another node is passed over
+// (the node is waiting for its next caller) and one of this node ends the
+// walk (the node began anew); of the caller lines, the one that names the
+// last user record's caller is this session's, and before it the first
+// other one (a caller who did not log on here, or one of another node); a
+// sign-off line is this session's when it names that caller; an End line
+// may close another node's session, so it does not end the walk. Messages
+// and transfers count from this session's caller line on: those of other
+// nodes' callers in the meantime cannot be told apart.
+LineAnswer examine_shared_log_line(LogScan& scan, const Text& line) {
+  LogScanState& state = scan.state;
+  const long start_column = find_text(line, session_start_marker);
+  if (start_column > 0) {
+    const int task = task_of_session_start(std::string_view(line).substr(
+        static_cast<size_t>(start_column - 1)));
+    if (task == scan.task) return LineAnswer::end_keeping_minutes;
+    state.shared_log = true;
+    state.other_task = task;
+    state.start_is_ours = false;
+    return LineAnswer::next_line;
+  }
+  if (state.start_is_ours && !state.caller_confirmed) take_speed(scan.call, line);
+  const CallerLine caller = caller_line_of(line);
+  if (caller.name_end != 0) {
+    const Text name = caller_name_of(line, caller);
+    if (!state.caller_confirmed && names_record_caller(scan.call, name)) {
+      state.caller_confirmed = true;
+      state.end_line_met = false;
+      return take_caller_line(scan, line, caller, name) ? LineAnswer::next_line
+                                                        : LineAnswer::end_resetting_minutes;
+    }
+    if (state.caller_line_name.empty()) {
+      state.caller_line_name = name;
+    } else {
+      state.shared_log = true;
+    }
+    return LineAnswer::next_line;
+  }
+  if (begins_from(line, session_end_marker, session_end_earliest)) {
+    if (state.caller_confirmed || !state.caller_line_name.empty()) state.end_line_met = true;
+    return LineAnswer::next_line;
+  }
+  const long sign_off_column = find_text(line, sign_off_marker);
+  if (sign_off_column >= message_column) {
+    const Text name =
+        log_value(middle_part(line, message_column, sign_off_column - message_column));
+    if (state.caller_confirmed &&
+        (same_name(name, state.caller_line_name) || names_record_caller(scan.call, name))) {
+      take_sign_off(scan, line, sign_off_column);
+      return LineAnswer::end_keeping_minutes;
+    }
+    state.shared_log = true;
+    return LineAnswer::next_line;
+  }
+  if (state.caller_confirmed) take_activity(scan, line);
+  return LineAnswer::next_line;
+}
+
 }  // namespace
 
 LineAnswer examine_log_line(LogScan& scan, const Text& line) {
+  if (scan.task != any_task) return examine_shared_log_line(scan, line);
   take_speed(scan.call, line);
   if (!take_caller(scan, line)) return LineAnswer::end_resetting_minutes;
   if (begins_from(line, session_end_marker, session_end_earliest)) {
+    scan.state.end_line_met = true;
     return LineAnswer::end_resetting_minutes;
   }
   const long sign_off_column = find_text(line, sign_off_marker);
@@ -239,6 +327,10 @@ LineAnswer examine_log_line(LogScan& scan, const Text& line) {
   }
   take_activity(scan, line);
   return LineAnswer::next_line;
+}
+
+bool names_record_caller(const CallValues& call, const Text& name) {
+  return same_name(name, call.caller_name) || same_name(name, call.record_alias);
 }
 
 void record_session(LogScan& scan) {

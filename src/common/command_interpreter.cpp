@@ -30,6 +30,7 @@ namespace kestrin {
 namespace {
 
 constexpr size_t longest_slash_c_command = 124;
+constexpr size_t most_output_kept = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
@@ -88,9 +89,10 @@ int milliseconds_until(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
 }
 
-// Shows what arrives until every writer has closed the pipe; false when the
-// deadline came first.
-bool show_output_until_closed(Console& console, int fd, Clock::time_point deadline) {
+// Shows what arrives until every writer has closed the pipe, keeping the
+// first of it; false when the deadline came first.
+bool show_output_until_closed(Console& console, int fd, Clock::time_point deadline,
+                              Text& kept) {
   char buffer[4096];
   for (;;) {
     if (Clock::now() >= deadline) return false;
@@ -101,7 +103,9 @@ bool show_output_until_closed(Console& console, int fd, Clock::time_point deadli
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return true;
-    put_child_output(console, std::string_view(buffer, static_cast<size_t>(n)));
+    const std::string_view bytes(buffer, static_cast<size_t>(n));
+    put_child_output(console, bytes);
+    kept += bytes.substr(0, most_output_kept - std::min(kept.size(), most_output_kept));
   }
 }
 
@@ -186,13 +190,14 @@ CommandEnd run_command_line(Console& console, const Text& comspec, const Text& c
   close(output.write_end);
   output.write_end = -1;
   int status = 0;
-  const bool ended = show_output_until_closed(console, output.read_end, deadline) &&
+  Text kept;
+  const bool ended = show_output_until_closed(console, output.read_end, deadline, kept) &&
                      wait_until(child, deadline, child_end.child_end, status);
   if (!ended) end_group(child, status);
   release_child_group();
-  if (!ended) return {CommandEnd::How::timed_out, 0};
-  if (WIFSIGNALED(status)) return {CommandEnd::How::signalled, WTERMSIG(status)};
-  return {CommandEnd::How::exited, WIFEXITED(status) ? WEXITSTATUS(status) : 0};
+  if (!ended) return {CommandEnd::How::timed_out, 0, kept};
+  if (WIFSIGNALED(status)) return {CommandEnd::How::signalled, WTERMSIG(status), kept};
+  return {CommandEnd::How::exited, WIFEXITED(status) ? WEXITSTATUS(status) : 0, kept};
 }
 
 }  // namespace kestrin

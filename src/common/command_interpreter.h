@@ -13,6 +13,9 @@ struct CommandEnd {
   enum class How { exited, signalled, timed_out };
   How how = How::exited;
   int code = 0;  // the exit status, or the number of the signal that ended it
+  // What the command wrote, as far as the first 64 KiB: a compiler that ends
+  // with status 0 after errors says so only there.
+  Text output;
 };
 
 // comspec when it is not empty, else /bin/sh.

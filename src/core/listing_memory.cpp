@@ -25,20 +25,30 @@ bool is_checksum(const Text& t) {
 }
 
 Text session_text(const SessionMark& s) {
-  return s.log + " " + std::to_string(s.position) + " " + s.line;
+  const Text text = s.log + " " + std::to_string(s.position) + " " + s.line;
+  return s.task < 0 ? text : text + " " + std::to_string(s.task);
 }
 
-// false for a text that is no session record.
+bool is_number(const Text& t, size_t most_digits) {
+  return !t.empty() && t.size() <= most_digits &&
+         std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// false for a text that is no session record. Its fourth word, the task,
+// is missing in the records of older versions.
 bool parse_session(const Text& text, SessionMark& session) {
   const std::vector<Text> words = words_of(text);
-  if (words.size() != 3 || !is_checksum(words[0]) || !is_checksum(words[2])) return false;
-  const Text& position = words[1];
-  if (position.empty() || position.size() > 18 ||
-      !std::all_of(position.begin(), position.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  session = {words[0], std::stol(position), words[2]};
+  if (words.size() != 3 && words.size() != 4) return false;
+  if (!is_checksum(words[0]) || !is_checksum(words[2]) || !is_number(words[1], 18)) return false;
+  if (words.size() == 4 && !is_number(words[3], 3)) return false;
+  session = {words[0], std::stol(words[1]), words[2], words.size() == 4 ? std::stoi(words[3]) : -1};
   return session.position > 0;
+}
+
+// The same log, and the same node of it (a mark without a task stands for
+// whichever node).
+bool same_log_and_task(const SessionMark& a, const SessionMark& b) {
+  return a.log == b.log && (a.task < 0 || b.task < 0 || a.task == b.task);
 }
 
 }  // namespace
@@ -86,14 +96,15 @@ ListingMemory read_listing(FileTable& files, FileId data) {
 }
 
 bool listed_already(const ListingMemory& memory, const SessionMark& session) {
-  return std::find(memory.sessions.begin(), memory.sessions.end(), session) !=
-         memory.sessions.end();
+  return std::any_of(memory.sessions.begin(), memory.sessions.end(), [&](const SessionMark& s) {
+    return s.log == session.log && s.position == session.position && s.line == session.line;
+  });
 }
 
 void remember_listed(ListingMemory& memory, const SessionMark& session) {
   std::vector<SessionMark>& sessions = memory.sessions;
   sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
-                                [&](const SessionMark& s) { return s.log == session.log; }),
+                                [&](const SessionMark& s) { return same_log_and_task(s, session); }),
                  sessions.end());
   sessions.insert(sessions.begin(), session);
   if (sessions.size() > most_remembered_logs) sessions.resize(most_remembered_logs);

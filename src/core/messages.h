@@ -28,6 +28,7 @@ inline constexpr const char* fill_bracket =
 inline constexpr const char* lacking_character = "holds a character that code page 437 lacks";
 inline constexpr const char* no_session = "No user has logged onto your system.";
 inline constexpr const char* no_caller = "No user name available or all users in EX list.";
+inline constexpr const char* not_logged_on = "The last caller did not log on.";
 inline constexpr const char* not_compiled = "The bulletin was not compiled.";
 inline constexpr const char* cannot_keep_bulletin = "Can't keep the bulletin of the day before.";
 inline constexpr const char* cannot_write_history = "Can't write the history file.";

@@ -3,6 +3,7 @@
 #include "common/file_services.h"
 #include "core/data_file.h"
 #include "core/messages.h"
+#include "core/node_names.h"
 #include "core/panel.h"
 #include "core/traps.h"
 
@@ -44,6 +45,7 @@ void reset_variables(RunContext& context, const Settings& settings, Variables& v
   // is cleared; it stays open until the save closes every file. It is
   // Maximus's and only read; one not yet written is made empty.
   arm(context, Trap::log);
+  require_node(context, context.log_file_name, "LG");
   open_binary_for_reading_or_create(context.files, context.log_file_name);
   clear_variables(context, variables);
   save_variables(context, variables);

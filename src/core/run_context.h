@@ -51,6 +51,12 @@ struct RunContext {
   Trap trap = Trap::none;
   int panel_bottom_row = 6;
 
+  // The node (Maximus's task) the run is for: given with -NODE, else the
+  // task of the log's last session where a name of the configuration needs
+  // it; -1 while it is not known.
+  int node = -1;
+  bool node_given = false;
+
   Text config_file_name = "kestrin.cfg";
   Text log_file_name = "c:\\max\\max.log";
   Text data_file_name = "kestrin.dat";

@@ -50,11 +50,14 @@ struct DailyTotals {
 
 // What tells one session of a log from every other: the log (a checksum of
 // its path), where its session start marker begins (from 1) and a checksum
-// of the line that holds the marker.
+// of the line that holds the marker; and the task (the node) that line
+// names, so that nodes sharing one log each have their own last session.
+// A mark an older version saved knows no task (-1).
 struct SessionMark {
   Text log;
   long position = 0;
   Text line;
+  int task = -1;
   bool operator==(const SessionMark&) const = default;
 };
 
@@ -96,6 +99,11 @@ struct CallValues {
   // From the last user file.
   Text caller_name;
   Text city;
+  // Also from it, shown by no token of their own: the alias, which a
+  // sign-off line gives in place of the name on alias boards, and the
+  // connect speed of the call (empty when the record holds none).
+  Text record_alias;
+  Text record_speed;
   // From the lines of the session in the log.
   Text speed;
   Text user_number;

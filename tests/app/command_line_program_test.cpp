@@ -24,7 +24,8 @@ std::map<std::string, std::string> contents_of(const ScratchDir& dir) {
   return files;
 }
 
-const char* const usage = "usage: kestrin [-h | --help | --version] [-RESET | -CHECK | -NEWDAY] [configfile]\n";
+const char* const usage =
+    "usage: kestrin [-h | --help | --version] [-NODE n] [-RESET | -CHECK | -NEWDAY] [configfile]\n";
 
 struct OptionRunCase {
   std::vector<std::string> arguments;
@@ -59,7 +60,7 @@ TEST(ProgramOptions, AnswerWithTheirStatusAndLeaveTheDirectoryAsItWas) {
     } else {
       EXPECT_EQ(result.heading.substr(19), " kestrin" + shown);
       EXPECT_EQ(testing::panel_text(result.transcript, 3), "Help screen.");
-      EXPECT_NE(result.transcript.find("\nSyntax: kestrin [-RESET | -CHECK | -NEWDAY] [configfile]\n"), std::string::npos)
+      EXPECT_NE(result.transcript.find("\nSyntax: kestrin [-NODE n] [-RESET | -CHECK | -NEWDAY] [configfile]\n"), std::string::npos)
           << result.transcript;
     }
     EXPECT_EQ(contents_of(dir), before);

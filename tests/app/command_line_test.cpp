@@ -146,7 +146,8 @@ TEST(CommandLine, VersionAndUnknownOptionsAreAnsweredBeforeARun) {
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err,
             "kes: unknown option '--bogus'\n"
-            "usage: kes [-h | --help | --version] [-RESET | -CHECK | -NEWDAY] [configfile]\n");
+            "usage: kes [-h | --help | --version] [-NODE n] [-RESET | -CHECK | -NEWDAY] "
+            "[configfile]\n");
 
   for (const std::vector<std::string>& run : {std::vector<std::string>{},
                                               {"-h"}, {"--help"}, {"-reset", "k.cfg"}}) {
@@ -171,15 +172,17 @@ TEST(CommandLine, HelpTextBelowThePanelNamesTheProgramAndTheExitStatuses) {
   EXPECT_EQ(run_program(t.run, {"/?"}), 0);
   EXPECT_EQ(row_text(t.console, 1).substr(0, 2), "\xDA\xC4") << "the panel stays in place";
   EXPECT_EQ(row_text(t.console, 6), "");
-  EXPECT_EQ(row_text(t.console, 7), "Syntax: kes [-RESET | -CHECK | -NEWDAY] [configfile]");
+  EXPECT_EQ(row_text(t.console, 7),
+            "Syntax: kes [-NODE n] [-RESET | -CHECK | -NEWDAY] [configfile]");
   EXPECT_EQ(row_text(t.console, 8), "");
   EXPECT_EQ(row_text(t.console, 10), "                       default is KESTRIN.CFG");
   EXPECT_EQ(row_text(t.console, 14), "                       reset.");
   EXPECT_EQ(row_text(t.console, 15), "        Use '-CHECK' to try the setup on the last call:");
   EXPECT_EQ(row_text(t.console, 17),
             "        Use '-NEWDAY' to begin the day before its first call.");
-  EXPECT_EQ(row_text(t.console, 18), "        -h, --help     show this text (so do /?, -? and ?)");
-  EXPECT_EQ(row_text(t.console, 19), "        --version      show the version");
+  EXPECT_EQ(row_text(t.console, 18), "        -NODE n        the node (task) the run is for");
+  EXPECT_EQ(row_text(t.console, 19),
+            "        -h, --help     show this text (so do /?, -? and ?); --version");
   EXPECT_EQ(row_text(t.console, 20).substr(0, 15), "Exit status: 0 ");
   EXPECT_EQ(row_text(t.console, 23).substr(0, 15), "             1 ");
   EXPECT_EQ(row_text(t.console, 24), "             2  an unknown option");

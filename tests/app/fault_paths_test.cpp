@@ -96,9 +96,24 @@ void log_without_session(const ScratchDir& dir) {
   dir.write("max.log", testing::crlf_lines({": 14 Mar 17:40:11 MAX  Caller at 2400 bps",
                                             ": 14 Mar 17:40:40 MAX  Caller dropped carrier"}));
 }
+// The sysop's own call, excluded by EX.
 void sysop_last(const ScratchDir& dir) {
   dir.write("lastus01.bbs",
             "Sysop" + std::string(31, '\0') + "Springfield" + std::string(46, '\0'));
+  std::string log = dir.read("max.log");
+  for (size_t at; (at = log.find("Sample Caller")) != std::string::npos;) {
+    log.replace(at, 13, "Sysop");
+  }
+  dir.write("max.log", log);
+}
+// A caller refused at logon: the last user file still names the caller before.
+void stranger_refused(const ScratchDir& dir) {
+  std::string log = dir.read("max.log");
+  const std::string sign_off = "+ 14 Mar 18:12:20 MAX  Sample Caller off-line.";
+  log.replace(log.rfind(sign_off), sign_off.size(), "! 14 Mar 18:12:20 MAX  Bad pwd \"x\"        ");
+  dir.write("lastus01.bbs",
+            "Earlier Caller" + std::string(22, '\0') + "Springfield" + std::string(46, '\0'));
+  dir.write("max.log", log);
 }
 void header_count_zero(const ScratchDir& dir) { replace_line(dir, "day.scr", "2", "0"); }
 void prefix_unclosed(const ScratchDir& dir) {
@@ -358,6 +373,15 @@ const FaultCase cases[] = {
      .status = 0,
      .data = Data::sound,
      .cause = "the last user file names \"Sysop\", whom an EX statement excludes"},
+    {.name = "CallerRefusedAtLogon",
+     .change = stranger_refused,
+     .message = msg::not_logged_on,
+     .file_line = "MAX.LOG",
+     .cursor = {6, 1},
+     .status = 0,
+     .data = Data::unchanged,
+     .cause = "\"Sample Caller\" of the session at byte 629 of max.log did not log on: the last "
+              "user file lastus01.bbs names \"Earlier Caller\", the caller before"},
 
     // The rebuild.
     {.name = "ScreenHeadCannotBeRead",

@@ -93,6 +93,8 @@ TEST(History, TextsAreEscapedAndInUtf8) {
   std::string user(93, '\0');
   user.replace(0, name.size(), name);
   user.replace(36, city.size(), city);
+  // The log names the caller by the alias of the record.
+  user.replace(72, 11, "J\x81rgen \"JJ\"");
   t.dir.write("lastus01.bbs", user);
   std::string log = t.dir.read("max.log");
   for (size_t at; (at = log.find("Sample Caller")) != std::string::npos;) {

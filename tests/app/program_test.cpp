@@ -45,7 +45,7 @@ TEST(Program, HelpTextTranscriptAndStatus0) {
   EXPECT_EQ(lines[3], "| FILE:" + std::string(72, ' ') + "|");
   EXPECT_EQ(lines[4], frame_bottom);
   EXPECT_EQ(lines[5], "");
-  EXPECT_EQ(lines[6], "Syntax: kestrin [-RESET | -CHECK | -NEWDAY] [configfile]");
+  EXPECT_EQ(lines[6], "Syntax: kestrin [-NODE n] [-RESET | -CHECK | -NEWDAY] [configfile]");
   EXPECT_EQ(lines[13], "                       reset.");
   EXPECT_EQ(lines[14], "        Use '-CHECK' to try the setup on the last call:");
   EXPECT_EQ(lines[23], "             2  an unknown option");

@@ -53,9 +53,12 @@ std::vector<std::string> bulletin_lines(const testing::TestRun& t) {
   return lines;
 }
 
-// The board's log with one more session after what it holds.
-void add_session(const testing::TestRun& t, const Lines& session, const char* line_end) {
+// The board's log with one more session after what it holds, and the last
+// user file naming its caller, as Maximus writes it at the logon.
+void add_session(const testing::TestRun& t, const Lines& session, const char* line_end,
+                 const std::string& caller = "Sample Caller") {
   t.dir.write("max.log", t.dir.read("max.log") + log_of(session, line_end));
+  t.dir.write("lastus01.bbs", (caller + std::string(93, '\0')).substr(0, 93));
 }
 
 const Lines sample_session = {
@@ -132,7 +135,7 @@ TEST(CallerText, NoControlByteOfTheLogReachesTheBulletinAndEveryEntryIsKept) {
                                      "[LON10007]|[LOF10007]|",
                                      "End"}));
     ASSERT_EQ(testing::run_board(t), 0);
-    add_session(t, session, c.end);
+    add_session(t, session, c.end, "Odd" + x + "Caller");
     ASSERT_EQ(testing::run_board(t), 0);
     const std::vector<std::string> two = bulletin_lines(t);
     ASSERT_EQ(two.size(), 4u);

@@ -87,6 +87,7 @@ class LogScan : public ::testing::Test {
     t.run.variables.screen_index = " 1";
     t.run.variables.format_index = " 1";
     t.run.eligibility.caller_excluded = false;
+    t.run.call.caller_name = "Sample Caller";  // the last user record's caller
     DailyTotals& totals = t.run.variables.totals;
     totals.kilobytes_downloaded = 100, totals.kilobytes_uploaded = 5;
     totals.files_downloaded = 4, totals.files_uploaded = 1;
@@ -286,7 +287,6 @@ TEST_F(LogScan, SessionWithoutSignOffLineShowsZeroMinutesHoweverTheLogEnds) {
     const char* what;
     std::string rest;
   } cases[] = {
-      {"end line", log_of({": 14 Mar 18:12:21 MAX  End, v3.03 (0)"})},
       {"log ends with the lines", ""},
       {"last line read short", log_of({"! 14 Mar 18:12:00 MAX  Carrier lost, the call ends here"})},
       {"zero bytes at the end", std::string(300, '\0')},
@@ -336,7 +336,7 @@ TEST_F(LogScan, ValuesOfTheRunBeforeTheScanDoNotCarryOver) {
   ASSERT_TRUE(scan(log_of({"+ 14 Mar 17:58:03 MAX  Begin, v3.03 (task=1)",
                            "+ 14 Mar 17:58:15 MAX  Sample Caller calling (U#=23)",
                            "= 14 Mar 17:59:00 MAX  DL-Z C:\\MAX\\FILE\\X.ZIP",
-                           ": 14 Mar 18:00:00 MAX  End, v3.03 (0)", "",
+                           "! 14 Mar 18:00:00 MAX  Carrier lost", "",
                            "! 14 Mar 18:00:01 MAX  Time limit"}),
                    earlier)
                   .returned);

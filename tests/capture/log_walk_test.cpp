@@ -137,15 +137,19 @@ TEST_F(LogWalk, RunOfEqualBlocksEndsTheWalkAtTheFifthRepeat) {
   }
 }
 
-TEST_F(LogWalk, ReadCutShortByTheEndIsExaminedAndTheNextReadEndsTheWalk) {
+// A session that the log ends with is read to its last line, its End line
+// above all; bytes after the last line end are not a line.
+TEST_F(LogWalk, EveryWholeLineOfTheLogsLastBytesIsExamined) {
   for (const char* end : line_ends) {
-    t.run.call.files_downloaded = 0;
-    const std::string last_two =
-        log_of({log_line('=', "18:06:55", "DL-Z A"), log_line('=', "18:06:56", "DL-Z B")}, end);
-    ASSERT_LT(last_two.size(), 90u);
-    ASSERT_GE(last_two.size(), 51u);
-    EXPECT_EQ(walk(log_of({begin_line, caller_line}, end) + last_two), WalkEnd::resetting_minutes);
-    EXPECT_EQ(t.run.call.files_downloaded, 1) << "line end " << end;
+    for (const std::string& tail : {std::string(), std::string("= 14 Mar 18:06:57 MAX  DL-Z C")}) {
+      t.run.call.files_downloaded = 0;
+      const std::string last_two =
+          log_of({log_line('=', "18:06:55", "DL-Z A"), log_line('=', "18:06:56", "DL-Z B")}, end);
+      ASSERT_LT(last_two.size(), 90u);
+      ASSERT_GE(last_two.size(), 51u);
+      walk(log_of({begin_line, caller_line}, end) + last_two + tail);
+      EXPECT_EQ(t.run.call.files_downloaded, 2) << "line end " << end;
+    }
   }
 }
 

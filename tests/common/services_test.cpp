@@ -122,16 +122,19 @@ TEST_F(CommandRun, FailingCommandDoesNotFail) {
   EXPECT_EQ(row_text(console, 6), "before");
 }
 
-bool same_end(const CommandEnd& a, const CommandEnd& b) {
-  return a.how == b.how && a.code == b.code;
-}
+struct End {
+  CommandEnd::How how;
+  int code;
+};
+
+bool same_end(const CommandEnd& a, const End& b) { return a.how == b.how && a.code == b.code; }
 
 // How the command ended is told, not judged: that is the caller's.
 TEST_F(CommandRun, TellsHowTheCommandEndedAndEndsItsGroupPastTheLimit) {
   using How = CommandEnd::How;
   const struct {
     const char* command;
-    CommandEnd end;
+    End end;
   } cases[] = {
       {"true", {How::exited, 0}},
       {"exit 3", {How::exited, 3}},
@@ -152,6 +155,15 @@ TEST_F(CommandRun, TellsHowTheCommandEndedAndEndsItsGroupPastTheLimit) {
                                       << end.code;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << c.command;
   }
+}
+
+// A compiler that ends with status 0 after errors says so only in its
+// output, which comes back with the end, as far as its first 64 KiB.
+TEST_F(CommandRun, TheOutputComesBackWithTheEnd) {
+  EXPECT_EQ(run_command_line(console, "", "echo one; echo two >&2; printf three").output,
+            "one\ntwo\nthree");
+  const CommandEnd much = run_command_line(console, "", "head -c 100000 /dev/zero | tr '\\0' x");
+  EXPECT_EQ(much.output, std::string(64 * 1024, 'x'));
 }
 
 // Started in a group of its own, the command would outlive a program that

@@ -68,6 +68,18 @@ Lines maximus2_session() { return maximus2; }
 Lines maximus3_session() { return maximus3; }
 Lines dropped_carrier_session() { return dropped; }
 
+std::string maximus_user_record(const std::string& name, const std::string& city,
+                                const std::string& alias, unsigned speed, size_t size) {
+  std::string record(size, '\0');
+  record.replace(0, name.size(), name);
+  record.replace(36, city.size(), city);
+  record.replace(72, alias.size(), alias);
+  const size_t speed_at = size >= 468 ? 166 : 164;
+  record[speed_at] = static_cast<char>(speed & 0xff);
+  record[speed_at + 1] = static_cast<char>(speed >> 8);
+  return record;
+}
+
 void write_plain_format_file(const TestRun& t, const std::string& name) {
   t.dir.write(name, crlf_lines({"%2:%3:%4", "am", "pm", "%1.01.%4", "%1.02.%4", "%1.03.%4",
                                 "%1.04.%4", "%1.05.%4", "%1.06.%4", "%1.07.%4", "%1.08.%4",

@@ -33,6 +33,13 @@ Lines maximus3_session();
 // A caller who dropped carrier before logging on.
 Lines dropped_carrier_session();
 
+// A last user record as Maximus writes it at a caller's logon: name, city
+// and alias as C strings, and the connect speed at offset 166 of the 468
+// bytes of Maximus 3 for UNIX and NG (164 of the 460 of Maximus 2).
+std::string maximus_user_record(const std::string& name, const std::string& city,
+                                const std::string& alias = "", unsigned speed = 0,
+                                size_t size = 468);
+
 // A Format file whose time pattern is "%2:%3:%4", so a log time shows as it
 // is written.
 void write_plain_format_file(const TestRun& t, const std::string& name);
