@@ -159,7 +159,8 @@ Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
   step(run, 5, [&] { finish_left_effects(context, run.variables); });
   if (mode == RunMode::new_day) return begin_day(run);
   step(run, 7, [&] { check_screen_file(context); });
-  if (!context.node_given && names_need_node(context, run.settings)) {
+  if (!context.node_given &&
+      (names_need_node(context, run.settings) || holds_node(run.settings.nd))) {
     step(run, 8, [&] { apply_node(context, run.settings, node_of_last_session(context)); });
   }
   step(run, 8, [&] { read_last_user(context, run.call); });

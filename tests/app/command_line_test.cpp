@@ -99,6 +99,37 @@ TEST(CommandLine, OptionsAreMinusHAndWordsBeginningWithTwoDashesFirstOneCounts) 
   }
 }
 
+// The node an after-call batch or wrapper gives, taken out of the words
+// that make the command line.
+TEST(CommandLine, NodeIsTakenWhereverItStandsAndAMalformedOneIsAUsageError) {
+  const struct {
+    std::vector<std::string> arguments;
+    int node;
+    bool malformed;
+    std::vector<std::string> rest;
+  } cases[] = {
+      {{"kestrin.cfg"}, -1, false, {"kestrin.cfg"}},
+      {{"-NODE", "2", "kestrin.cfg"}, 2, false, {"kestrin.cfg"}},
+      {{"-check", "-node", "10", "k.cfg"}, 10, false, {"-check", "k.cfg"}},
+      {{"k.cfg", "-Node", "255"}, 255, false, {"k.cfg"}},
+      {{"-NODE", "0"}, 0, false, {}},
+      {{"-NODE"}, -1, true, {}},
+      {{"-NODE", "256", "k.cfg"}, -1, true, {"k.cfg"}},
+      {{"-NODE", "x", "k.cfg"}, -1, true, {"k.cfg"}},
+      {{"-NODE", "-1"}, -1, true, {}},
+      {{"-NODE", "1", "-NODE", "2"}, 2, true, {}},
+      {{"-NODE2", "k.cfg"}, -1, false, {"-NODE2", "k.cfg"}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    const NodeArgument taken = take_node_argument(c.arguments);
+    EXPECT_EQ(taken.node, c.node) << shown;
+    EXPECT_EQ(taken.malformed, c.malformed) << shown;
+    EXPECT_EQ(taken.rest, c.rest) << shown;
+  }
+}
+
 TEST(CommandLine, ProgramNameIsTheLastPartOfHowItWasCalled) {
   const std::pair<const char*, const char*> cases[] = {
       {"/usr/bin/kestrin", "kestrin"}, {"./kes", "kes"},    {"kestrin", "kestrin"},
@@ -148,6 +179,12 @@ TEST(CommandLine, VersionAndUnknownOptionsAreAnsweredBeforeARun) {
             "kes: unknown option '--bogus'\n"
             "usage: kes [-h | --help | --version] [-NODE n] [-RESET | -CHECK | -NEWDAY] "
             "[configfile]\n");
+
+  const Answer node = answer_of({"-NODE", "300", "kestrin.cfg"});
+  EXPECT_EQ(node.status, 2);
+  EXPECT_EQ(node.out, "");
+  EXPECT_EQ(node.err.substr(0, node.err.find('\n')),
+            "kes: -NODE takes one node number from 0 to 255");
 
   for (const std::vector<std::string>& run : {std::vector<std::string>{},
                                               {"-h"}, {"--help"}, {"-reset", "k.cfg"}}) {

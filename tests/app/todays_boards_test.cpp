@@ -227,6 +227,30 @@ TEST(TodaysBoards, OneConfigurationServesNodes1And2And10) {
   }
 }
 
+// A name that holds the node cannot be used before the run knows it: the
+// log's name must not need it unless -NODE gives it, and a log without a
+// session tells no node.
+TEST(TodaysBoards, ANameThatNeedsAnUnknownNodeStopsWithItsCause) {
+  NgBoard b;
+  std::string config = b.t.dir.read("kestrin.cfg");
+  config.replace(config.find("-LGlog/max.log"), 14, "-LGlog/max{node:02x}.log");
+  b.t.dir.write("kestrin.cfg", config);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"kestrin.cfg"}, {"-RESET", "kestrin.cfg"}}) {
+    EXPECT_EQ(testing::run_board(b.t, arguments), 1) << arguments[0];
+    EXPECT_EQ(b.status(), msg::log_missing);
+    EXPECT_NE(b.below_panel().find("LG \"log/max{node:02x}.log\" names the node, and the run "
+                                   "knows no node: give it with -NODE"),
+              std::string::npos)
+        << b.below_panel();
+  }
+
+  NgBoard empty;
+  empty.log({log_line(':', "10:00:00", "Waiting for a caller")});
+  EXPECT_EQ(empty.run(-1), 0);
+  EXPECT_EQ(empty.status(), msg::no_session);
+}
+
 // Neither 3.03 started with -w nor NG under maxtel writes "Caller at": the
 // speed comes from the last user record, and where that holds 0 (the local
 // console) from the control file, as before.

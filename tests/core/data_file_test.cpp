@@ -236,7 +236,7 @@ TEST(DataFile, SavedVariablesLoadBackOnTheSameDay) {
 
 ListingMemory memory_of_two_logs() {
   ListingMemory memory;
-  memory.sessions = {{"00000000000000a1", 391, "00000000000000b1"},
+  memory.sessions = {{"00000000000000a1", 391, "00000000000000b1", 2},
                      {"00000000000000a2", 7, "00000000000000b2"}};
   memory.effects = {"bulletin 0123456789abcdef 888 fedcba9876543210"};
   return memory;
@@ -254,7 +254,8 @@ TEST(DataFile, ListingMemoryFollowsTheTenRecordsAndLoadsBack) {
   const std::string bytes = t.dir.read("kestrin.dat");
   EXPECT_EQ(record_texts(bytes, 14)[10], "KESTRIN-LISTED 1 1 2");
   EXPECT_EQ(record_texts(bytes, 14)[11], "bulletin 0123456789abcdef 888 fedcba9876543210");
-  EXPECT_EQ(record_texts(bytes, 14)[12], "00000000000000a1 391 00000000000000b1");
+  EXPECT_EQ(record_texts(bytes, 14)[12], "00000000000000a1 391 00000000000000b1 2");
+  EXPECT_EQ(record_texts(bytes, 14)[13], "00000000000000a2 7 00000000000000b2");
   EXPECT_EQ(bytes.substr(0, 9 * 128 + 4),
             record_file_bytes({today, "day1.scr", "", "", " 0", " 0", " 0", " 0", " 0", " 0"}));
 
@@ -265,6 +266,27 @@ TEST(DataFile, ListingMemoryFollowsTheTenRecordsAndLoadsBack) {
             -1);
   EXPECT_EQ(next->variables.listing.sessions, memory_of_two_logs().sessions);
   EXPECT_EQ(next->variables.listing.effects, memory_of_two_logs().effects);
+}
+
+// Nodes that share one log each keep the last session of theirs; a session
+// remembered by an older version, which kept no node, is one of any node.
+TEST(DataFile, EachNodeOfASharedLogKeepsItsOwnLastSession) {
+  const Text log = "00000000000000a1";
+  ListingMemory memory;
+  memory.sessions = {{log, 100, "00000000000000b0"}};  // an older version's
+  remember_listed(memory, {log, 500, "00000000000000b1", 1});
+  remember_listed(memory, {log, 900, "00000000000000b2", 2});
+  ASSERT_EQ(memory.sessions.size(), 2u);
+  EXPECT_TRUE(listed_already(memory, {log, 500, "00000000000000b1", 1}));
+  EXPECT_TRUE(listed_already(memory, {log, 900, "00000000000000b2", 2}));
+  EXPECT_FALSE(listed_already(memory, {log, 100, "00000000000000b0", 1}));
+  remember_listed(memory, {log, 1300, "00000000000000b3", 1});
+  EXPECT_FALSE(listed_already(memory, {log, 500, "00000000000000b1", 1}));
+  EXPECT_TRUE(listed_already(memory, {log, 900, "00000000000000b2", 2}));
+  // The session an older version listed counts as listed, whatever node it was.
+  ListingMemory old;
+  old.sessions = {{log, 100, "00000000000000b0"}};
+  EXPECT_TRUE(listed_already(old, {log, 100, "00000000000000b0", 3}));
 }
 
 // A data file of an older version, or one whose bytes past the tenth record

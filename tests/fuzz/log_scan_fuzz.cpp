@@ -4,10 +4,12 @@
 // the log, never made up, and hold no control byte; the minutes are 0 unless
 // a sign-off line gave them; and the data file reads back as the totals.
 //
-// Input: one byte of shape, then the log bytes. The shape byte writes the
-// bytes several times over and adds a tail of lines after them, so that
-// sessions and markers land across the read blocks of the search and of the
-// walk, and it may mark the caller as excluded.
+// Input: one byte of shape, one of the node, then the log bytes. The shape
+// byte writes the bytes several times over and adds a tail of lines after
+// them, so that sessions and markers land across the read blocks of the
+// search and of the walk, and it may mark the caller as excluded. A node
+// byte with its top bit set scans for the session of node 0 to 3, as a run
+// given -NODE does in a log several nodes share.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -113,10 +115,11 @@ void expect_values_of_a_caller(const Board& board, Run& run, const LogScan& scan
   expect_totals_read_back(board, run);
 }
 
-// One of the scan's own three stops, and only the log's failure fails.
+// One of the scan's own four stops, and only the log's failure fails.
 void expect_own_stop(const Console& console, Outcome outcome) {
   const std::string message = testing::status_line(console);
-  if (message != msg::log_missing && message != msg::no_session && message != msg::no_caller) {
+  if (message != msg::log_missing && message != msg::no_session && message != msg::no_caller &&
+      message != msg::not_logged_on) {
     std::abort();
   }
   const Outcome expected = message == msg::log_missing ? Outcome::failed : Outcome::nobody_listed;
@@ -127,14 +130,15 @@ void expect_own_stop(const Console& console, Outcome outcome) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Board board;
-  if (size == 0) return 0;
-  const uint8_t shape = data[0];
-  const std::string log = log_from(data + 1, size - 1, shape);
+  if (size < 2) return 0;
+  const uint8_t shape = data[0], node = data[1];
+  const std::string log = log_from(data + 2, size - 2, shape);
   board.dir.write("max.log", log);
 
   Run run = board.ready;
   run.eligibility.caller_excluded = (shape & 0x80) != 0;
   LogScan scan{run.context, run.settings, run.eligibility, run.variables, run.call};
+  if ((node & 0x80) != 0) scan.task = node & 0x03;
   arm(run.context, Trap::format);  // as the date text leaves it
   try {
     guarded(run.context, [&] { scan_log(scan); });
