@@ -67,7 +67,8 @@ void apply_node(RunContext& context, Settings& settings, int node) {
   context.log_file_name = with_node(context.log_file_name, node);
   context.last_user_file_name = with_node(context.last_user_file_name, node);
   settings.cf = with_node(settings.cf, node);
-  settings.nd = with_node(settings.nd, node);
+  // Without an ND of its own, [NOD shows the node.
+  settings.nd = settings.nd.empty() ? std::to_string(node) : with_node(settings.nd, node);
 }
 
 bool names_need_node(const RunContext& context, const Settings& settings) {

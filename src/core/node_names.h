@@ -17,7 +17,8 @@ bool holds_node(const Text& t);
 // replaces them with nothing. A field of another form stays as written.
 Text with_node(const Text& t, int node);
 
-// The LG, LU, CF and ND values with the node (0 or more) put in.
+// The LG, LU, CF and ND values with the node (0 or more) put in; an empty
+// ND becomes the node.
 void apply_node(RunContext& context, Settings& settings, int node);
 // Whether a value that names a file of the node (LG, LU, CF) needs the node.
 bool names_need_node(const RunContext& context, const Settings& settings);

@@ -54,6 +54,13 @@ TEST(NodeNames, ANameThatNeedsTheNodeFailsUntilTheRunKnowsIt) {
   EXPECT_EQ(t.context.last_user_file_name, "run/node/0a/lastus.bbs");
   EXPECT_EQ(t.run.settings.nd, "10");
   EXPECT_NO_THROW(require_node(t.context, "log/max{node}.log", "LG"));
+
+  // Without an ND of its own, [NOD shows the node; a fixed ND stays.
+  for (const auto& [nd, shown] : {std::pair<Text, Text>{"", "3"}, {"Node 1", "Node 1"}}) {
+    t.run.settings.nd = nd;
+    apply_node(t.context, t.run.settings, 3);
+    EXPECT_EQ(t.run.settings.nd, shown);
+  }
 }
 
 }  // namespace
