@@ -33,9 +33,9 @@ const char* const help_lines[] = {
     "        -h, --help     show this text (so do /?, -? and ?); --version",
     "Exit status: 0  a completed run, check or reset, this text, and the",
     "                ends that list nobody by design (listed already, no",
-    "                user, all users excluded, privilege level)",
+    "                user, excluded, did not log on, privilege level)",
     "             1  every other stop message, an unexpected error",
-    "             2  an unknown option",
+    "             2  an unknown option or a malformed -NODE",
 };
 
 const Text reset_word = "-RESET";

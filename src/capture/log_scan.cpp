@@ -80,8 +80,10 @@ Text not_logged_on_cause(const LogScan& scan, long session_start) {
                        std::to_string(session_start) + " of " +
                        path_on_disk(scan.context.log_file_name) + " did not log on: ";
   if (!names_record_caller(scan.call, scan.state.caller_line_name)) {
+    // In a shared log the line may be a caller of a node begun before.
+    const Text shared = scan.task != any_task ? " (or another node's caller)" : "";
     return session + "the last user file " + path_on_disk(scan.context.last_user_file_name) +
-           " names \"" + scan.call.caller_name + "\", the caller before";
+           " names \"" + scan.call.caller_name + "\", the caller before" + shared;
   }
   return session + "the session ended without a sign-off line";
 }

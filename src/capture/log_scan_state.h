@@ -21,6 +21,8 @@ struct LogScanState {
   bool shared_log = false;         // lines of another node's session were met within this one
   int other_task = -1;             // the task of another node's session start met within it
   bool start_is_ours = true;       // the last session start met is this session's own
+  int others_waiting = 0;          // other nodes' sessions begun within it, no caller line yet
+  int others_signed_off = 0;       // other nodes' sign-offs whose End line is still to come
   bool alias_excluded = false;     // the sign-off line's name is in the exclusion list
   Text log_time;                   // hh:mm:ss of the caller or sign-off line just met
   bool sign_off_examined = false;  // the minutes come from a sign-off line or are 0

@@ -254,58 +254,85 @@ std::int32_t kilobytes(std::int32_t bytes) {
 // given node. Only session start lines name their node; the other lines of
 // the sessions interleave. A session start of another node is passed over
 // (the node is waiting for its next caller) and one of this node ends the
-// walk (the node began anew); of the caller lines, the one that names the
-// last user record's caller is this session's, and before it the first
-// other one (a caller who did not log on here, or one of another node); a
-// sign-off line is this session's when it names that caller; an End line
-// may close another node's session, so it does not end the walk. Messages
-// and transfers count from this session's caller line on: those of other
-// nodes' callers in the meantime cannot be told apart.
+// walk (the node began anew). Of the caller lines, the one that names the
+// last user record's caller is this session's; another one goes to a
+// session of another node begun within this one, else it is this
+// session's caller who did not log on (or one of a node begun before). A
+// sign-off line is this session's when it names that caller. An End line
+// closes another node's session that signed off, or one begun within this
+// one while this session's caller is logged on; else it is this session's
+// End. Messages and transfers count from this session's caller line on:
+// those of other nodes' callers in the meantime cannot be told apart.
+LineAnswer shared_session_start(LogScan& scan, const Text& line, long start_column) {
+  LogScanState& state = scan.state;
+  const int task = task_of_session_start(
+      std::string_view(line).substr(static_cast<size_t>(start_column - 1)));
+  if (task == scan.task) return LineAnswer::end_keeping_minutes;
+  state.shared_log = true;
+  state.other_task = task;
+  state.start_is_ours = false;
+  ++state.others_waiting;
+  return LineAnswer::next_line;
+}
+
+LineAnswer shared_caller_line(LogScan& scan, const Text& line, const CallerLine& caller) {
+  LogScanState& state = scan.state;
+  const Text name = caller_name_of(line, caller);
+  if (!state.caller_confirmed && names_record_caller(scan.call, name)) {
+    // A caller line before it was another node's.
+    if (!state.caller_line_name.empty()) state.shared_log = true;
+    state.caller_confirmed = true;
+    state.end_line_met = false;
+    return take_caller_line(scan, line, caller, name) ? LineAnswer::next_line
+                                                      : LineAnswer::end_resetting_minutes;
+  }
+  if (state.others_waiting > 0) {
+    --state.others_waiting;
+    state.shared_log = true;
+  } else if (state.caller_line_name.empty()) {
+    state.caller_line_name = name;
+  } else {
+    state.shared_log = true;
+  }
+  return LineAnswer::next_line;
+}
+
+void shared_end_line(LogScanState& state) {
+  if (state.others_signed_off > 0) {
+    --state.others_signed_off;
+  } else if (state.caller_confirmed && state.others_waiting > 0) {
+    --state.others_waiting;
+  } else if (state.caller_confirmed || !state.caller_line_name.empty()) {
+    state.end_line_met = true;
+  }
+}
+
+LineAnswer shared_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
+  LogScanState& state = scan.state;
+  const Text name = log_value(middle_part(line, message_column, sign_off_column - message_column));
+  if (state.caller_confirmed &&
+      (same_name(name, state.caller_line_name) || names_record_caller(scan.call, name))) {
+    take_sign_off(scan, line, sign_off_column);
+    return LineAnswer::end_keeping_minutes;
+  }
+  state.shared_log = true;
+  ++state.others_signed_off;
+  return LineAnswer::next_line;
+}
+
 LineAnswer examine_shared_log_line(LogScan& scan, const Text& line) {
   LogScanState& state = scan.state;
   const long start_column = find_text(line, session_start_marker);
-  if (start_column > 0) {
-    const int task = task_of_session_start(std::string_view(line).substr(
-        static_cast<size_t>(start_column - 1)));
-    if (task == scan.task) return LineAnswer::end_keeping_minutes;
-    state.shared_log = true;
-    state.other_task = task;
-    state.start_is_ours = false;
-    return LineAnswer::next_line;
-  }
+  if (start_column > 0) return shared_session_start(scan, line, start_column);
   if (state.start_is_ours && !state.caller_confirmed) take_speed(scan.call, line);
   const CallerLine caller = caller_line_of(line);
-  if (caller.name_end != 0) {
-    const Text name = caller_name_of(line, caller);
-    if (!state.caller_confirmed && names_record_caller(scan.call, name)) {
-      state.caller_confirmed = true;
-      state.end_line_met = false;
-      return take_caller_line(scan, line, caller, name) ? LineAnswer::next_line
-                                                        : LineAnswer::end_resetting_minutes;
-    }
-    if (state.caller_line_name.empty()) {
-      state.caller_line_name = name;
-    } else {
-      state.shared_log = true;
-    }
-    return LineAnswer::next_line;
-  }
+  if (caller.name_end != 0) return shared_caller_line(scan, line, caller);
   if (begins_from(line, session_end_marker, session_end_earliest)) {
-    if (state.caller_confirmed || !state.caller_line_name.empty()) state.end_line_met = true;
+    shared_end_line(state);
     return LineAnswer::next_line;
   }
   const long sign_off_column = find_text(line, sign_off_marker);
-  if (sign_off_column >= message_column) {
-    const Text name =
-        log_value(middle_part(line, message_column, sign_off_column - message_column));
-    if (state.caller_confirmed &&
-        (same_name(name, state.caller_line_name) || names_record_caller(scan.call, name))) {
-      take_sign_off(scan, line, sign_off_column);
-      return LineAnswer::end_keeping_minutes;
-    }
-    state.shared_log = true;
-    return LineAnswer::next_line;
-  }
+  if (sign_off_column >= message_column) return shared_sign_off(scan, line, sign_off_column);
   if (state.caller_confirmed) take_activity(scan, line);
   return LineAnswer::next_line;
 }

@@ -30,12 +30,16 @@ void remove_bulletin_and_control_file(RunContext& context, const Text& control_f
   FileTable& files = context.files;
   reset_step(context, [&] { open_text_output(files, context.output_file_name); });
   reset_step(context, [&] { open_text_output(files, context.compiled_file_name); });
-  reset_step(context, [&] {
-    create_text_output(files, control_file);
-    close_all(files);
-  });
+  // A control file of each node is no one file without the node.
+  const bool one_control_file = !holds_node(control_file);
+  if (one_control_file) {
+    reset_step(context, [&] {
+      create_text_output(files, control_file);
+      close_all(files);
+    });
+  }
   reset_step(context, [&] { delete_files(files, context.output_file_name); });
-  reset_step(context, [&] { delete_files(files, control_file); });
+  if (one_control_file) reset_step(context, [&] { delete_files(files, control_file); });
 }
 
 }  // namespace

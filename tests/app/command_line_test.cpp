@@ -222,7 +222,7 @@ TEST(CommandLine, HelpTextBelowThePanelNamesTheProgramAndTheExitStatuses) {
             "        -h, --help     show this text (so do /?, -? and ?); --version");
   EXPECT_EQ(row_text(t.console, 20).substr(0, 15), "Exit status: 0 ");
   EXPECT_EQ(row_text(t.console, 23).substr(0, 15), "             1 ");
-  EXPECT_EQ(row_text(t.console, 24), "             2  an unknown option");
+  EXPECT_EQ(row_text(t.console, 24), "             2  an unknown option or a malformed -NODE");
   EXPECT_EQ(t.console.row, 25);
   EXPECT_EQ(t.console.column, 1);
 }

@@ -48,7 +48,7 @@ TEST(Program, HelpTextTranscriptAndStatus0) {
   EXPECT_EQ(lines[6], "Syntax: kestrin [-NODE n] [-RESET | -CHECK | -NEWDAY] [configfile]");
   EXPECT_EQ(lines[13], "                       reset.");
   EXPECT_EQ(lines[14], "        Use '-CHECK' to try the setup on the last call:");
-  EXPECT_EQ(lines[23], "             2  an unknown option");
+  EXPECT_EQ(lines[23], "             2  an unknown option or a malformed -NODE");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the help text touches no file";
 }
 

@@ -194,6 +194,46 @@ TEST(TodaysBoards, NodesSharingOneLogEachListTheirOwnCallerWithTheirOwnMinutes) 
   EXPECT_EQ(b.entries().size(), 3u);
 }
 
+// Lines of another node inside this node's session that must not be taken
+// for its own: an End after another node's sign-off, a caller line of a
+// node begun within it, a caller line of a node begun before it.
+TEST(TodaysBoards, AnotherNodesLinesInsideASessionAreNotTakenForItsOwn) {
+  const Lines ingrid_call = testing::joined_lines({begin_of(2, "10:05:00"),
+                                                   {log_line('+', "10:05:30", "Ingrid Novak calling")},
+                                                   sign_off_of("Ingrid Novak", "10:09:00", 4)});
+  const struct {
+    const char* what;
+    Lines log;
+    const char* status;
+    const char* entry;  // the listed entry, for a call that is listed
+  } cases[] = {
+      {"a crashed call around another node's whole call",
+       testing::joined_lines({begin_of(1, "10:00:00"),
+                              {log_line('+', "10:00:20", "Harold Becker calling")}, ingrid_call}),
+       msg::job_completed, " 1|Harold Becker  | 57600|10:00:20|        |  0| 0| 0"},
+      {"no caller yet, and another node's call within",
+       testing::joined_lines({begin_of(1, "10:00:00"), ingrid_call}), msg::no_caller, nullptr},
+      {"a caller of a node begun before, then this node's caller",
+       testing::joined_lines({begin_of(1, "10:00:00"),
+                              {log_line('+', "10:00:10", "Ingrid Novak calling"),
+                               log_line('+', "10:00:20", "Harold Becker calling")},
+                              sign_off_of("Harold Becker", "10:20:00", 20)}),
+       msg::job_completed, " 1|Harold Becker  | 57600|10:00:20|10:20:00| 20| 0| 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NgBoard b;
+    b.logs_on(1, "Harold Becker");
+    b.log(c.log);
+    EXPECT_EQ(b.run(1), 0);
+    EXPECT_EQ(b.status().substr(0, std::string(c.status).size()), c.status);
+    if (c.entry == nullptr) continue;
+    ASSERT_EQ(b.entries().size(), 1u);
+    EXPECT_EQ(b.entries()[0], c.entry);
+    EXPECT_NE(b.below_panel().find("is shared with other nodes"), std::string::npos);
+  }
+}
+
 // The node names the last user file (run/node/NN/lastus.bbs, NN in two hex
 // digits) and is what [NOD and the history show: given with -NODE by the
 // wrapper, or taken from the session's Begin line (Maximus 3.03 started
