@@ -16,9 +16,9 @@
 
 #include "app/run.h"
 #include "capture/log_scan.h"
-#include "common/console.h"
-#include "common/files.h"
 #include "core/traps.h"
+#include "files/files.h"
+#include "system/console.h"
 
 namespace kestrin {
 namespace {

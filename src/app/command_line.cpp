@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/colours.h"
 #include "core/messages.h"
 #include "core/panel.h"
+#include "system/colours.h"
 
 namespace kestrin {
 

@@ -6,9 +6,9 @@
 #include "app/command_line.h"
 #include "app/run_record.h"
 #include "app/run_sequence.h"
-#include "common/console.h"
-#include "common/files.h"
-#include "common/services.h"
+#include "files/files.h"
+#include "system/console.h"
+#include "system/services.h"
 
 int main(int argc, char** argv) {
   using namespace kestrin;

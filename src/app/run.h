@@ -4,14 +4,14 @@
 
 #include <utility>
 
-#include "common/console.h"
-#include "common/files.h"
 #include "capture/last_session.h"
-#include "common/run_lock.h"
-#include "common/services.h"
-#include "common/text.h"
 #include "core/run_context.h"
 #include "core/run_state.h"
+#include "files/files.h"
+#include "files/run_lock.h"
+#include "system/console.h"
+#include "system/services.h"
+#include "text/text.h"
 
 namespace kestrin {
 

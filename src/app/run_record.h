@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/services.h"
-#include "common/text.h"
+#include "system/services.h"
+#include "text/text.h"
 
 namespace kestrin {
 

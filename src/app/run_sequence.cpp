@@ -16,11 +16,6 @@
 #include "capture/last_user.h"
 #include "capture/log_scan.h"
 #include "capture/log_scan_state.h"
-#include "common/directory_listings.h"
-#include "common/dos_path.h"
-#include "common/error.h"
-#include "common/file_names.h"
-#include "common/unhandled_error_report.h"
 #include "core/bulletin_day.h"
 #include "core/configuration.h"
 #include "core/data_file.h"
@@ -31,6 +26,11 @@
 #include "core/panel.h"
 #include "core/reset.h"
 #include "core/traps.h"
+#include "files/directory_listings.h"
+#include "files/dos_path.h"
+#include "files/file_names.h"
+#include "system/unhandled_error_report.h"
+#include "text/error.h"
 
 namespace kestrin {
 

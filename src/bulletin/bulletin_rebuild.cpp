@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "bulletin/template_expansion.h"
-#include "common/file_names.h"
-#include "common/number.h"
-#include "common/text_input.h"
-#include "common/text_output.h"
 #include "core/messages.h"
 #include "core/panel.h"
 #include "core/template_file.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/text_input.h"
+#include "files/text_output.h"
+#include "text/number.h"
 
 namespace kestrin {
 

@@ -4,10 +4,10 @@
 
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/history_append.h"
-#include "common/checksum.h"
-#include "common/file_names.h"
-#include "common/file_services.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/file_services.h"
+#include "text/checksum.h"
 
 namespace kestrin {
 

@@ -4,7 +4,7 @@
 // Its error lines are indented ("    Undefined symbol: yelow").
 #pragma once
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace kestrin {
 

@@ -1,6 +1,6 @@
 #include "bulletin/elapsed_time.h"
 
-#include "common/number.h"
+#include "text/number.h"
 
 namespace kestrin {
 

@@ -2,7 +2,7 @@
 // text for the final report.
 #pragma once
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace kestrin {
 

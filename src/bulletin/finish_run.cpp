@@ -9,16 +9,16 @@
 #include "bulletin/elapsed_time.h"
 #include "bulletin/history_append.h"
 #include "bulletin/history_line.h"
-#include "common/colours.h"
-#include "common/command_interpreter.h"
-#include "common/file_names.h"
-#include "common/file_services.h"
-#include "common/file_stamp.h"
 #include "core/configuration.h"
 #include "core/data_file.h"
 #include "core/messages.h"
 #include "core/panel.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/file_services.h"
+#include "files/file_stamp.h"
+#include "system/colours.h"
+#include "system/command_interpreter.h"
 
 namespace kestrin {
 

@@ -1,13 +1,13 @@
 #include "bulletin/history_append.h"
 
 
-#include "common/checksum.h"
-#include "common/file_names.h"
-#include "common/file_services.h"
-#include "common/files.h"
-#include "common/record_access.h"
 #include "core/panel.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/file_services.h"
+#include "files/files.h"
+#include "files/record_access.h"
+#include "text/checksum.h"
 
 namespace kestrin {
 

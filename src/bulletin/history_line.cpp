@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "common/code_page_437.h"
-#include "common/number.h"
 #include "core/node_names.h"
+#include "text/code_page_437.h"
+#include "text/number.h"
 
 namespace kestrin {
 

@@ -4,12 +4,12 @@
 
 #include "bulletin/template_line.h"
 #include "bulletin/token_values.h"
-#include "common/error.h"
-#include "common/file_names.h"
-#include "common/text_input.h"
-#include "common/text_output.h"
 #include "core/messages.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/text_input.h"
+#include "files/text_output.h"
+#include "text/error.h"
 
 namespace kestrin {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "common/files.h"
 #include "core/run_context.h"
 #include "core/run_state.h"
+#include "files/files.h"
 
 namespace kestrin {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/error.h"
-#include "common/number.h"
+#include "text/error.h"
+#include "text/number.h"
 
 namespace kestrin {
 

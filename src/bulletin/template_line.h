@@ -13,7 +13,7 @@
 
 #include <array>
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace kestrin {
 

@@ -1,7 +1,7 @@
 #include "bulletin/token_values.h"
 
-#include "common/number.h"
 #include "core/node_names.h"
+#include "text/number.h"
 
 namespace kestrin {
 

@@ -4,7 +4,7 @@
 // end the bulletin's text for the next run.
 #pragma once
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace kestrin {
 

@@ -1,9 +1,9 @@
 #include "capture/control_file.h"
 
-#include "common/file_names.h"
-#include "common/text_input.h"
 #include "core/messages.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/text_input.h"
 
 namespace kestrin {
 

@@ -1,9 +1,9 @@
 #include "capture/date_time_text.h"
 
-#include "common/number.h"
-#include "common/text_input.h"
 #include "core/template_file.h"
 #include "core/traps.h"
+#include "files/text_input.h"
+#include "text/number.h"
 
 namespace kestrin {
 

@@ -1,9 +1,9 @@
 #include "capture/exclusion_list.h"
 
-#include "common/record_access.h"
-#include "common/text_input.h"
 #include "core/configuration.h"
 #include "core/traps.h"
+#include "files/record_access.h"
+#include "files/text_input.h"
 
 namespace kestrin {
 

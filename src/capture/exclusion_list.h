@@ -1,9 +1,9 @@
 // Callers who are never listed: the EX statements in "exc.(x)".
 #pragma once
 
-#include "common/files.h"
 #include "core/run_context.h"
 #include "core/run_state.h"
+#include "files/files.h"
 
 namespace kestrin {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "capture/log_search.h"
-#include "common/checksum.h"
-#include "common/error.h"
-#include "common/file_names.h"
-#include "common/record_access.h"
+#include "files/file_names.h"
+#include "files/record_access.h"
+#include "text/checksum.h"
+#include "text/error.h"
 
 namespace kestrin {
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "capture/session_task.h"
-#include "common/file_stamp.h"
-#include "common/files.h"
 #include "core/run_context.h"
 #include "core/run_state.h"
+#include "files/file_stamp.h"
+#include "files/files.h"
 
 namespace kestrin {
 

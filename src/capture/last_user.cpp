@@ -1,8 +1,8 @@
 #include "capture/last_user.h"
 
 #include "capture/control_byte.h"
-#include "common/record_access.h"
 #include "core/traps.h"
+#include "files/record_access.h"
 
 namespace kestrin {
 

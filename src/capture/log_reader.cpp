@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/error.h"
-#include "common/record_access.h"
+#include "files/record_access.h"
+#include "text/error.h"
 
 namespace kestrin {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "common/files.h"
+#include "files/files.h"
 
 namespace kestrin {
 

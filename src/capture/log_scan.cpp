@@ -8,17 +8,17 @@
 #include "capture/log_walk.h"
 #include "capture/session_statistics.h"
 #include "capture/session_task.h"
-#include "common/error.h"
-#include "common/file_names.h"
-#include "common/file_services.h"
-#include "common/file_stamp.h"
-#include "common/record_access.h"
 #include "core/configuration.h"
 #include "core/data_file.h"
 #include "core/messages.h"
 #include "core/node_names.h"
 #include "core/panel.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/file_services.h"
+#include "files/file_stamp.h"
+#include "files/record_access.h"
+#include "text/error.h"
 
 namespace kestrin {
 

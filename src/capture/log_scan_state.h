@@ -6,10 +6,10 @@
 
 #include "capture/last_session.h"
 #include "capture/session_task.h"
-#include "common/files.h"
-#include "common/text.h"
 #include "core/run_context.h"
 #include "core/run_state.h"
+#include "files/files.h"
+#include "text/text.h"
 
 namespace kestrin {
 

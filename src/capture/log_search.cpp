@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/record_access.h"
+#include "files/record_access.h"
 
 namespace kestrin {
 

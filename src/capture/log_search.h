@@ -6,7 +6,7 @@
 #pragma once
 
 #include "capture/session_task.h"
-#include "common/files.h"
+#include "files/files.h"
 
 namespace kestrin {
 

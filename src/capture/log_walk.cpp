@@ -6,7 +6,7 @@
 
 #include "capture/log_reader.h"
 #include "capture/session_statistics.h"
-#include "common/record_access.h"
+#include "files/record_access.h"
 
 namespace kestrin {
 

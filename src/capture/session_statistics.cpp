@@ -7,10 +7,10 @@
 #include "capture/control_byte.h"
 #include "capture/date_time_text.h"
 #include "capture/exclusion_list.h"
-#include "common/error.h"
-#include "common/number.h"
 #include "core/data_file.h"
 #include "core/listing_memory.h"
+#include "text/error.h"
+#include "text/number.h"
 
 namespace kestrin {
 

@@ -1,12 +1,12 @@
 #include "core/bulletin_day.h"
 
-#include "common/colours.h"
-#include "common/file_services.h"
-#include "common/record_access.h"
 #include "core/data_file.h"
 #include "core/kept_days.h"
 #include "core/template_file.h"
 #include "core/traps.h"
+#include "files/file_services.h"
+#include "files/record_access.h"
+#include "system/colours.h"
 
 namespace kestrin {
 

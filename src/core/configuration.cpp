@@ -1,15 +1,15 @@
 #include "core/configuration.h"
 
-#include "common/error.h"
-#include "common/file_names.h"
-#include "common/number.h"
-#include "common/record_access.h"
-#include "common/text_coding.h"
-#include "common/text_input.h"
 #include "core/messages.h"
 #include "core/panel.h"
 #include "core/template_file.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/record_access.h"
+#include "files/text_input.h"
+#include "text/error.h"
+#include "text/number.h"
+#include "text/text_coding.h"
 
 namespace kestrin {
 

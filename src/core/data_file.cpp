@@ -1,13 +1,13 @@
 #include "core/data_file.h"
 
-#include "common/error.h"
-#include "common/file_names.h"
-#include "common/file_services.h"
-#include "common/number.h"
-#include "common/record_access.h"
 #include "core/configuration.h"
 #include "core/listing_memory.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/file_services.h"
+#include "files/record_access.h"
+#include "text/error.h"
+#include "text/number.h"
 
 namespace kestrin {
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "common/checksum.h"
-#include "common/file_names.h"
-#include "common/file_services.h"
-#include "common/record_access.h"
 #include "core/data_file.h"
 #include "core/traps.h"
+#include "files/file_names.h"
+#include "files/file_services.h"
+#include "files/record_access.h"
+#include "text/checksum.h"
 
 namespace kestrin {
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "common/files.h"
 #include "core/run_state.h"
+#include "files/files.h"
 
 namespace kestrin {
 

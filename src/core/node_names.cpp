@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/error.h"
+#include "text/error.h"
 
 namespace kestrin {
 

@@ -1,6 +1,6 @@
 #include "core/panel.h"
 
-#include "common/colours.h"
+#include "system/colours.h"
 
 namespace kestrin {
 

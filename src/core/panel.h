@@ -3,8 +3,8 @@
 // cause of a failure.
 #pragma once
 
-#include "common/console.h"
-#include "common/text.h"
+#include "system/console.h"
+#include "text/text.h"
 
 namespace kestrin {
 

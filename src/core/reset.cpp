@@ -1,11 +1,11 @@
 #include "core/reset.h"
 
-#include "common/file_services.h"
 #include "core/data_file.h"
 #include "core/messages.h"
 #include "core/node_names.h"
 #include "core/panel.h"
 #include "core/traps.h"
+#include "files/file_services.h"
 
 namespace kestrin {
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <utility>
 
-#include "common/console.h"
-#include "common/files.h"
-#include "common/services.h"
-#include "common/text.h"
+#include "files/files.h"
+#include "system/console.h"
+#include "system/services.h"
+#include "text/text.h"
 
 namespace kestrin {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/text.h"
+#include "text/text.h"
 
 namespace kestrin {
 

@@ -1,8 +1,8 @@
 #include "core/traps.h"
 
-#include "common/error.h"
 #include "core/messages.h"
 #include "core/panel.h"
+#include "text/error.h"
 
 namespace kestrin {
 

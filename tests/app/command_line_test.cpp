@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "app/run_sequence.h"
-#include "common/services.h"
 #include "support/test_run.h"
+#include "system/services.h"
 
 namespace kestrin {
 namespace {

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "common/checksum.h"
 #include "core/messages.h"
 #include "support/board_runs.h"
 #include "support/fault_moments.h"
 #include "support/full_disk.h"
 #include "support/power_cut.h"
 #include "support/state_run.h"
+#include "text/checksum.h"
 
 namespace kestrin {
 namespace {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
 #include "core/messages.h"
 #include "support/board_runs.h"
 #include "support/fault_moments.h"
@@ -19,6 +18,7 @@
 #include "support/fixtures.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

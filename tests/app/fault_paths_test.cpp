@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/error.h"
 #include "core/messages.h"
 #include "support/board_runs.h"
 #include "support/fault_moments.h"
 #include "support/state_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
 #include "core/messages.h"
 #include "support/board_runs.h"
 #include "support/cut_run.h"
@@ -16,6 +15,7 @@
 #include "support/json_reader.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include "common/error.h"
 #include "core/messages.h"
 #include "support/board_runs.h"
 #include "support/fault_moments.h"
@@ -20,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

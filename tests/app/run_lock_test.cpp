@@ -3,7 +3,7 @@
 // together, from one directory or from directories of their own, each list
 // their call once, with every file left whole, whatever a cleanup of lock
 // files removes meanwhile.
-#include "common/run_lock.h"
+#include "files/run_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

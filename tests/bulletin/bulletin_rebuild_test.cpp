@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bulletin/finish_run.h"
-#include "common/error.h"
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "support/run_end.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

@@ -10,15 +10,15 @@
 
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/elapsed_time.h"
-#include "common/error.h"
-#include "common/file_names.h"
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/traps.h"
+#include "files/file_names.h"
 #include "support/processes.h"
 #include "support/run_end.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

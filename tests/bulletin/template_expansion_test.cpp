@@ -10,12 +10,12 @@
 
 #include "bulletin/template_line.h"
 #include "bulletin/token_values.h"
-#include "common/error.h"
 #include "core/messages.h"
 #include "core/traps.h"
 #include "support/run_end.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/file_services.h"
 #include "core/messages.h"
 #include "core/traps.h"
+#include "files/file_services.h"
 #include "support/state_run.h"
 
 namespace kestrin {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/error.h"
 #include "core/configuration.h"
 #include "core/messages.h"
 #include "core/traps.h"
 #include "support/state_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "common/error.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/record_access.h"
+#include "files/record_access.h"
 #include "support/test_run.h"
 
 namespace kestrin {

@@ -4,8 +4,8 @@
 
 #include "capture/log_reader.h"
 #include "capture/log_search.h"
-#include "common/record_access.h"
 #include "core/configuration.h"
+#include "files/record_access.h"
 #include "support/maximus_log.h"
 
 namespace kestrin {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/error.h"
 #include "core/configuration.h"
 #include "support/maximus_log.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

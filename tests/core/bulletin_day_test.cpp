@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "common/error.h"
 #include "core/messages.h"
 #include "support/state_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
-#include "common/error.h"
-#include "core/listing_memory.h"
 #include "core/configuration.h"
+#include "core/listing_memory.h"
 #include "core/messages.h"
 #include "core/traps.h"
 #include "support/state_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "common/error.h"
-#include "core/messages.h"
 #include "app/run_sequence.h"
+#include "core/messages.h"
 #include "support/state_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

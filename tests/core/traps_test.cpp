@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "common/error.h"
 #include "core/messages.h"
 #include "support/run_end.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 namespace kestrin {
 namespace {

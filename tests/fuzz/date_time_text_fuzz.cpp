@@ -9,12 +9,12 @@
 #include <cstdlib>
 
 #include "capture/date_time_text.h"
-#include "common/error.h"
-#include "common/text_input.h"
 #include "core/messages.h"
 #include "core/traps.h"
+#include "files/text_input.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 using namespace kestrin;
 

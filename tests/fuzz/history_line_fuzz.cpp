@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bulletin/history_line.h"
-#include "common/code_page_437.h"
 #include "support/json_reader.h"
+#include "text/code_page_437.h"
 
 using namespace kestrin;
 

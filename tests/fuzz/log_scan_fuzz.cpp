@@ -17,13 +17,13 @@
 #include "app/run.h"
 #include "capture/log_scan.h"
 #include "capture/log_scan_state.h"
-#include "common/error.h"
 #include "core/data_file.h"
 #include "core/messages.h"
 #include "core/traps.h"
 #include "support/fixtures.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "text/error.h"
 
 using namespace kestrin;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/number.h"
+#include "text/number.h"
 
 using namespace kestrin;
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "bulletin/template_line.h"
-#include "common/error.h"
+#include "text/error.h"
 
 using namespace kestrin;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "common/files.h"
+#include "files/files.h"
 #include "support/test_run.h"
 
 namespace kestrin::testing {

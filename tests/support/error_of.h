@@ -1,7 +1,7 @@
 // The error number an operation fails with, 0 when it succeeds.
 #pragma once
 
-#include "common/error.h"
+#include "text/error.h"
 
 namespace kestrin::testing {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/files.h"
+#include "files/files.h"
 
 namespace kestrin::testing {
 

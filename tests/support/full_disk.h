@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/files.h"
+#include "files/files.h"
 
 namespace kestrin::testing {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "common/files.h"
+#include "files/files.h"
 
 namespace kestrin::testing {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/run.h"
-#include "common/console.h"
-#include "common/files.h"
-#include "common/services.h"
+#include "files/files.h"
+#include "system/console.h"
+#include "system/services.h"
 
 namespace kestrin::testing {
 

@@ -1,0 +1,134 @@
+// What the file table keeps for each open file, shared by the units that
+// implement files.h (opening and closing, text input, text output, record
+// files and binary access, the file services): the entry of a file id,
+// the kind check of a transfer, the questions to the seams, the test
+// whether a file is open in the program, and the bytes of a file wherever
+// they are: on disk, or in memory in a dry run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/file_names.h"
+#include "files/file_shadows.h"
+#include "files/files.h"
+#include "text/error.h"
+#include "text/text_coding.h"
+
+namespace kestrin {
+
+enum class FileKind { text_input, text_output, record, binary };
+
+constexpr std::size_t text_buffer_size = 64 * 1024;
+
+// A window of the file; the file's offset of buffer[pos] is the next byte.
+struct TextInput {
+  std::vector<char> buffer;
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  off_t buffer_offset = 0;
+  bool drained = false;  // the last read found the end of the file
+  long lines_read = 0;   // so that a cause can name the line
+  off_t first_line = 0;  // after a byte order mark that is dropped
+  // A template found to be UTF-8 is read as code page 437.
+  bool from_utf8 = false;
+  Utf8Decoder decoder;
+  long lacking_line = 0;
+  char32_t lacking = 0;
+};
+
+// Lines not yet on disk; `committed` is the length that reached the disk.
+struct TextOutput {
+  std::string pending;
+  off_t committed = 0;
+};
+
+struct OpenFile {
+  FileKind kind = FileKind::text_input;
+  int fd = -1;            // -1 for a file held in memory
+  FileBytes memory;       // a dry run's file: its bytes, shared with the shadows
+  std::string key;        // in a dry run: the absolute path, which names it there
+  bool copy_on_write = false;  // in a dry run: read from disk until the first write
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool writable = true;
+  int write_refusal = 0;  // the errno with which opening for writing was refused
+  long record_length = standard_record_length;
+  long next = 1;  // the next record, or the 1-based next byte
+  bool at_end = false;
+  // Record files: the length as the program has left it (taken at the
+  // opening), and the first bytes as the first read found them, until the
+  // next write.
+  off_t length = 0;
+  std::string head;
+  bool head_read = false;
+  TextInput input;
+  TextOutput output;
+};
+
+struct FileTable::Impl {
+  std::map<FileId, OpenFile> open;
+  bool in_memory = false;  // a dry run: changes are kept in `shadows`
+  Shadows shadows;
+  ~Impl();
+};
+
+// The shadows that lookups must see: none unless the run keeps its changes
+// in memory.
+const Shadows* shadows_of(const FileTable& files);
+// The name resolved as the table sees the files: through the listings it
+// keeps, and with a dry run's changes.
+ResolvedName resolve_in(FileTable& files, const Text& name);
+
+// Up to n bytes of the file from offset on; `got` tells how many it held.
+// 0 or the errno of the refusal.
+int read_file_at(const OpenFile& file, char* data, std::size_t n, off_t offset,
+                 std::size_t& got);
+// The file's length; 0 or the errno of the refusal.
+int size_of_file(const OpenFile& file, off_t& size);
+// In a dry run, a file read from disk until now is about to be written: its
+// bytes are copied into memory, where this and every other opening of it
+// read and write them from now on. 0 or the errno of the refusal.
+int take_private_copy(FileTable& files, OpenFile& file);
+
+// The entry of an open file; 52 when the id is not open.
+OpenFile& open_file_of(FileTable& files, FileId f);
+// The entry for a transfer of that kind; 52 not open, 54 another kind.
+OpenFile& transfer_file(FileTable& files, FileId f, FileKind kind);
+
+// A failure's cause is the operation and its file, `what` ("read line 3 of
+// day.scr", "rename callers2.mec to /bbs/callers.mec"), and the reason.
+[[noreturn]] void fail_with_errno(int e, const std::string& what);
+// For a refusal of the seam or a check of the file layer's own.
+[[noreturn]] void fail_because(int number, const std::string& what, const std::string& reason);
+
+// Fails as the system would when the seam refuses the operation; `what`
+// makes the operation's words, only then.
+template <class What>
+void ask_fault(FileTable& files, FileOp op, const std::string& path, const What& what) {
+  if (!files.fault) return;
+  const int number = files.fault(op, path);
+  if (number != 0) fail_because(number, what(), error_message(number));
+}
+
+// How many of the `size` bytes of a write at `offset` the disk takes: all of
+// them unless the room seam says it fills up first.
+std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offset,
+                          std::size_t size);
+
+// Whether the file at path is one the program holds open.
+bool open_in_program(const FileTable& files, const std::string& path);
+
+// The text input whose lines are to be read, checked as read_line checks it
+// (text_input.cpp), and its next line put onto the end of `into` (or passed
+// over for nullptr), asking the seam as read_line does: for the units that
+// move lines from one file to another.
+OpenFile& line_source(FileTable& files, FileId f);
+void take_next_line(FileTable& files, OpenFile& file, Text* into);
+
+}  // namespace kestrin

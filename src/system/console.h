@@ -1,0 +1,93 @@
+// The text console: a model of an 80 x 25 screen of code page 437 cells with
+// a cursor and a current colour. Every operation changes the model and, when
+// live_fd is a terminal, is mirrored there at once with VT/ANSI sequences.
+// Off a terminal (or on a dumb one) the console writes the record of the run
+// to record_fd instead, as plain text: a heading line, each row as it
+// scrolls off the top of the scrolling rows, and at the end the final screen.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "system/colours.h"
+#include "text/text.h"
+
+namespace kestrin {
+
+constexpr int screen_rows = 25;
+constexpr int screen_columns = 80;
+
+struct Cell {
+  unsigned char ch = ' ';
+  unsigned char fg = colour::light_grey;
+  unsigned char bg = colour::black;
+};
+
+struct Console {
+  std::array<std::array<Cell, screen_columns>, screen_rows> cells{};
+  int row = 1;  // cursor, from 1
+  int column = 1;
+  int fg = colour::light_grey;
+  int bg = colour::black;
+  bool cursor_visible = true;
+  bool pending_wrap = false;  // written into column 80; wraps on the next byte
+  int scroll_top = 1;         // the rows above it never scroll
+  int live_fd = -1;           // terminal to mirror onto, -1 for none
+  int key_fd = -1;            // terminal to read a key from, -1: never wait
+  int record_fd = -1;         // where the record of the run goes, -1 for none
+  int error_fd = -1;          // where a failure's one-line report goes, -1 for none
+  bool utf8 = false;          // code page 437 goes out as UTF-8, else as ASCII
+  bool colours = true;        // colour sequences on the live terminal
+};
+
+// The value of an environment variable, nullptr when it is not set.
+using Environment = std::function<const char*(const char*)>;
+
+// A console for output on out_fd and keys from in_fd as the environment
+// asks: drawn live on a terminal unless TERM is "dumb", else the record;
+// colours unless NO_COLOR is set and not empty; UTF-8 when the locale (the
+// first of LC_ALL, LC_CTYPE and LANG that is set and not empty) names
+// UTF-8 or has it as its character set. A key is awaited only where the
+// console is drawn, so that nobody waits on a prompt they cannot see.
+// Failures are reported on err_fd as well, unless it is the terminal that
+// out_fd shows, where the sysop reads them below the panel already.
+Console console_for(int out_fd, int in_fd, const Environment& environment, int err_fd = -1);
+// The console of standard output and input as the program runs; a live
+// terminal is given back as it was however the program ends.
+Console process_console();
+
+// The first line of the record; nothing on a live terminal.
+void begin_record(Console& c, const Text& heading);
+// Rows top to 25 scroll; the rows above them stay where they are.
+void set_scroll_region(Console& c, int top);
+
+void clear_screen(Console& c);
+// A position outside the 25 x 80 screen fails with 5.
+void locate(Console& c, int row, int column);
+void set_colour(Console& c, int fg, int bg);
+void hide_cursor(Console& c);
+// Writes the bytes at the cursor; no byte is interpreted.
+void put_text(Console& c, const Text& t);
+// Column 1 of the next row, scrolling the scrolling rows below row 25.
+void put_line_break(Console& c);
+// Output of a child program: LF is a line break, CR returns to column 1,
+// TAB goes to the next tab stop; every other byte is shown as itself.
+void put_child_output(Console& c, std::string_view bytes);
+// Waits for one key when key_fd is a terminal (typed-ahead keys dropped).
+void wait_for_key(Console& c);
+// One line on error_fd, for a batch that keeps standard error: the bytes as
+// they are (a file's name as on disk), control bytes shown as "?".
+void report_line(const Console& c, const Text& line);
+
+// Row r (from 1) as text with trailing blanks removed.
+Text row_text(const Console& c, int r);
+// Rows 1 to the last non-blank one, each followed by LF.
+Text transcript(const Console& c);
+// The end of the program: a live terminal gets its cursor at column 1 of
+// the row after the last row written and is restored; a record ends with
+// the transcript.
+void finish_console(Console& c);
+
+}  // namespace kestrin
