@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   FileTable files;
   // One run per process: what the file layer learns of a directory holds for
   // that run, which keeps the others out with its lock.
-  files.listings.kept = true;
+  keep_listings(files);
   const char* comspec = std::getenv("COMSPEC");
   Run run(console, files, system_clock(), comspec != nullptr ? comspec : "");
   run.program_name = program_name;

@@ -26,7 +26,6 @@
 #include "core/panel.h"
 #include "core/reset.h"
 #include "core/traps.h"
-#include "files/directory_listings.h"
 #include "files/dos_path.h"
 #include "files/file_names.h"
 #include "system/unhandled_error_report.h"
@@ -71,10 +70,11 @@ void lock_shared_state(Run& run) {
   RunContext& context = run.context;
   const DosName name = split_dos_name(context.data_file_name);
   if (name.error != 0) return;
-  const ResolvedDirectory directory = resolve_directories(name);
+  Disk& disk = disk_of(context.files);
+  const ResolvedDirectory directory = resolve_directories(disk, name);
   if (directory.error != 0) return;
   const std::string path = directory.prefix.empty() ? "." : directory.prefix;
-  const LockResult result = take_run_lock(run.lock, path, run.lock_wait_seconds);
+  const LockResult result = take_run_lock(disk, run.lock, path, run.lock_wait_seconds);
   if (result == LockResult::busy) {
     stop_with_message(context, msg::lock_busy, context.data_file_name,
                       "another run has held the lock on the directory of " +
@@ -86,7 +86,7 @@ void lock_shared_state(Run& run) {
   }
   // The configuration was read before the lock was ours: what was learnt of
   // its directory then, the run before may have changed since.
-  forget_listings(context.files.listings);
+  forget_listings(context.files);
 }
 
 // -CHECK: every step of a run, with the changes kept in memory.

@@ -105,15 +105,15 @@ int compile_bulletin(RunContext& context, const Settings& settings) {
   show_status(console, msg::compiling);
   show_file(console, context.output_file_name);
   locate(console, context.panel_bottom_row, 1);
-  const FileStamp before = stamp_of(context.compiled_file_name);
+  const FileStamp before = stamp_of(disk_of(context.files), context.compiled_file_name);
   // The compiler changes the directory behind the file layer's back.
-  forget_listings(context.files.listings);
+  forget_listings(context.files);
   const CommandEnd end =
       run_command_line(console, context.comspec, command, context.compiler_time_limit);
   const int compiler_end_row = console.row;
   // The bulletin source stays replaced: the next run compiles it again.
   const Text problem =
-      compile_problem(context, command, end, before, stamp_of(context.compiled_file_name));
+      compile_problem(context, command, end, before, stamp_of(disk_of(context.files), context.compiled_file_name));
   if (!problem.empty()) {
     stop_with_message(context, msg::not_compiled, context.compiled_file_name, problem,
                       CursorAfterStop::below_cause);

@@ -39,7 +39,7 @@ LastSession look_at_last_session(RunContext& context, int task) {
   FileTable& files = context.files;
   FileId log = no_file;
   try {
-    last.log = stamp_of(context.log_file_name);
+    last.log = stamp_of(disk_of(files), context.log_file_name);
     if (!last.log.exists) return nothing_known;
     log = open_binary_for_reading(files, context.log_file_name);
     const long length = file_length(files, log);

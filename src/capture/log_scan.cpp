@@ -137,7 +137,7 @@ long length_of_log(RunContext& context, FileId log) {
 // is not made twice (a log without any session is read whole by it).
 bool reused_early_look(const LogScan& scan) {
   return scan.early != nullptr && scan.early->looked && scan.early->task == scan.task &&
-         scan.early->log.same_file_state(stamp_of(scan.context.log_file_name));
+         scan.early->log.same_file_state(stamp_of(disk_of(scan.context.files), scan.context.log_file_name));
 }
 
 }  // namespace

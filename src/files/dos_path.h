@@ -2,21 +2,18 @@
 // splitting a name into its directories and last component, and finding
 // each component case-insensitively (an exact entry first, else the first
 // entry in byte order whose letters match). file_names.cpp builds single
-// names from these; the deletion of files matches wildcards with them. A
-// lookup given listings (directory_listings.h) searches a kept listing
-// instead of reading the directory.
+// names from these; the deletion of files matches wildcards with them.
+// Every look goes to the disk given, which may keep its listings.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "files/file_shadows.h"
+#include "files/disk.h"
 #include "text/text.h"
 
 namespace kestrin {
-
-struct DirectoryListings;
 
 struct DosName {
   bool absolute = false;
@@ -42,23 +39,18 @@ struct ResolvedDirectory {
 // Resolves the directories of a name. A directory that cannot be searched
 // is kept as written, so that the operation itself meets the refusal. When
 // one is missing, the prefix goes on with the rest as written, so that a
-// cause can name the whole path. Shadows, when given, are seen over the
-// disk in every lookup and listing below.
-ResolvedDirectory resolve_directories(const DosName& name, DirectoryListings* listings = nullptr,
-                                      const Shadows* shadows = nullptr);
+// cause can name the whole path.
+ResolvedDirectory resolve_directories(Disk& disk, const DosName& name);
 
 struct DirectoryEntry {
   std::string name;  // the entry found, or the component as written
   bool found = false;
 };
 
-DirectoryEntry find_entry(const std::string& prefix, const std::string& component,
-                          DirectoryListings* listings = nullptr,
-                          const Shadows* shadows = nullptr);
+DirectoryEntry find_entry(Disk& disk, const std::string& prefix, const std::string& component);
 
 // The names in the directory, "." and ".." left out, in byte order.
-std::vector<std::string> directory_entries(const std::string& prefix,
-                                           const Shadows* shadows = nullptr);
+std::vector<std::string> directory_entries(Disk& disk, const std::string& prefix);
 
 bool same_letters(std::string_view a, std::string_view b);
 

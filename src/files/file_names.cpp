@@ -2,15 +2,13 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 #include "files/dos_path.h"
 #include "text/error.h"
 
 namespace kestrin {
 
-ResolvedName resolve_name(const Text& dos_name, DirectoryListings* listings,
-                          const Shadows* shadows) {
+ResolvedName resolve_name(Disk& disk, const Text& dos_name) {
   const DosName name = split_dos_name(dos_name);
   if (name.error != 0) return {dos_name, false, name.error, name.problem};
   bool wildcard = has_wildcard(name.last);
@@ -19,30 +17,25 @@ ResolvedName resolve_name(const Text& dos_name, DirectoryListings* listings,
   if (wildcard) {
     return {dos_name, false, err::bad_file_name, "\"*\" and \"?\" cannot name one file"};
   }
-  const ResolvedDirectory directory = resolve_directories(name, listings, shadows);
+  const ResolvedDirectory directory = resolve_directories(disk, name);
   if (directory.error != 0) {
     return {directory.prefix + name.last, false, directory.error, directory.problem};
   }
-  const DirectoryEntry entry = find_entry(directory.prefix, name.last, listings, shadows);
+  const DirectoryEntry entry = find_entry(disk, directory.prefix, name.last);
   return {directory.prefix + entry.name, entry.found, 0, {}};
 }
 
-std::string path_on_disk(const Text& dos_name) { return resolve_name(dos_name).path; }
+std::string path_on_disk(const Text& dos_name) { return resolve_name(real_disk(), dos_name).path; }
 
 std::string canonical_path(const Text& dos_name) {
-  const std::string path = resolve_name(dos_name).path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    const std::string whole = real;
-    std::free(real);
-    return whole;
-  }
-  const auto slash = path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (char* real = ::realpath(directory.c_str(), nullptr)) {
-    const std::string whole = real;
-    std::free(real);
-    return (whole == "/" ? "" : whole) + "/" + last;
+  Disk& disk = real_disk();
+  const std::string path = resolve_name(disk, dos_name).path;
+  std::string real;
+  if (disk.real_path(path, real) == 0) return real;
+  const std::string directory = directory_part(path);
+  const std::string last = path.substr(directory.size());
+  if (disk.real_path(directory.empty() ? "." : directory, real) == 0) {
+    return (real == "/" ? "" : real) + "/" + last;
   }
   return absolute_path(path);
 }

@@ -7,12 +7,10 @@
 
 #include <string>
 
-#include "files/file_shadows.h"
+#include "files/disk.h"
 #include "text/text.h"
 
 namespace kestrin {
-
-struct DirectoryListings;
 
 struct ResolvedName {
   // The POSIX path to use. When the name does not resolve: as far as it
@@ -23,14 +21,11 @@ struct ResolvedName {
   std::string problem;  // when it does not resolve: why, in the sysop's words
 };
 
-// With listings, a component not found as written is looked for in the
-// kept listing of its directory (see directory_listings.h). With shadows,
-// the files a dry run made or removed count as it left them.
-ResolvedName resolve_name(const Text& dos_name, DirectoryListings* listings = nullptr,
-                          const Shadows* shadows = nullptr);
+// Each component is looked up on the disk given, as it sees the files.
+ResolvedName resolve_name(Disk& disk, const Text& dos_name);
 
-// The path by which a cause names a file: as found on disk, or as far as it
-// resolves and the rest as written.
+// The path by which a cause names a file: as found on the real disk, or as
+// far as it resolves and the rest as written.
 std::string path_on_disk(const Text& dos_name);
 
 // The file's path from the root with its directories as the system resolves

@@ -1,5 +1,5 @@
-// What a file is on disk at one moment, found by its DOS name as every name
-// is: whether it is there, which file it is, its length and its times. Two
+// What a file is on a disk at one moment, found by its DOS name as every
+// name is: whether it is there, which file it is, its length and its times. Two
 // stamps that are equal tell that nobody wrote, replaced or removed the file
 // between them.
 #pragma once
@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "files/disk.h"
 #include "text/text.h"
 
 namespace kestrin {
@@ -24,6 +25,6 @@ struct FileStamp {
   bool same_file_state(const FileStamp& other) const;
 };
 
-FileStamp stamp_of(const Text& dos_name);
+FileStamp stamp_of(Disk& disk, const Text& dos_name);
 
 }  // namespace kestrin

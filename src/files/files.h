@@ -23,16 +23,17 @@
 // for a disk that fills up in the middle of the write: those bytes land and
 // the write is refused as full.
 //
-// FileTable::listings keeps, while its `kept` is set, the directories read
-// to find names in another letter case (see directory_listings.h); the
-// openings and the services on whole files keep them up to date.
+// The files live on a disk (disk.h): the real one, unless a test hands the
+// table another. A dry run puts a disk in memory over it
+// (keep_changes_in_memory), and a run keeps the listings of the directories
+// it reads to find names in another letter case (keep_listings).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "files/directory_listings.h"
+#include "files/disk.h"
 #include "text/text.h"
 
 namespace kestrin {
@@ -49,18 +50,22 @@ using FileId = int;
 constexpr FileId no_file = -1;
 
 struct FileTable {
-  FileTable();
+  FileTable();                     // on the real disk
+  explicit FileTable(Disk& disk);  // on a disk of the test's
   ~FileTable();
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
   FaultHook fault;
   RoomHook room;
-  DirectoryListings listings;
 
   struct Impl;
   std::unique_ptr<Impl> impl;
 };
+
+// The disk the table's files are on, as the run sees it: with the changes
+// kept in memory and the listings kept, when it keeps them.
+Disk& disk_of(FileTable& files);
 
 constexpr long standard_record_length = 128;
 
@@ -71,6 +76,10 @@ constexpr long standard_record_length = 128;
 // asked of it and refused as a run would be refused. Nothing is synced.
 void keep_changes_in_memory(FileTable& files);
 bool keeps_changes_in_memory(const FileTable& files);
+// From now on the names of each directory read are kept, up to date with
+// the table's own changes (see kept_listings.h), until they are forgotten.
+void keep_listings(FileTable& files);
+void forget_listings(FileTable& files);
 
 // Opening. Text input of a missing file fails with 53; text output creates
 // or empties; record files and binary access create a missing file and keep

@@ -1,13 +1,11 @@
 #include "files/open_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "files/file_names.h"
+#include "files/kept_listings.h"
+#include "files/memory_disk.h"
 #include "files/text_output.h"
 #include "text/error.h"
 
@@ -18,70 +16,25 @@ namespace kestrin {
 FileTable::Impl::~Impl() {
   for (auto& [id, file] : open) {
     if (file.kind == FileKind::text_output) flush_text_output(file, {});
-    if (file.fd >= 0) ::close(file.fd);
+    file.disk->close(file.handle);
   }
-}
-
-const Shadows* shadows_of(const FileTable& files) {
-  return files.impl->in_memory ? &files.impl->shadows : nullptr;
+  open.clear();
 }
 
 ResolvedName resolve_in(FileTable& files, const Text& name) {
-  return resolve_name(name, &files.listings, shadows_of(files));
+  return resolve_name(disk_of(files), name);
 }
 
 int read_file_at(const OpenFile& file, char* data, std::size_t n, off_t offset,
                  std::size_t& got) {
-  got = 0;
-  if (file.fd < 0) {
-    const std::string& bytes = *file.memory;
-    if (offset < static_cast<off_t>(bytes.size())) {
-      got = std::min(n, bytes.size() - static_cast<std::size_t>(offset));
-      std::memcpy(data, bytes.data() + offset, got);
-    }
-    return 0;
-  }
-  while (got < n) {
-    const ssize_t r = ::pread(file.fd, data + got, n - got, offset + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return 0;
+  return file.disk->read_at(file.handle, data, n, offset, got);
 }
 
 int size_of_file(const OpenFile& file, off_t& size) {
-  if (file.fd < 0) {
-    size = static_cast<off_t>(file.memory->size());
-    return 0;
-  }
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return errno;
-  size = st.st_size;
-  return 0;
-}
-
-int take_private_copy(FileTable& files, OpenFile& file) {
-  if (!file.copy_on_write) return 0;
-  auto bytes = std::make_shared<std::string>();
-  off_t size = 0;
-  int e = size_of_file(file, size);
-  if (e != 0) return e;
-  bytes->resize(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  e = read_file_at(file, bytes->data(), bytes->size(), 0, got);
-  if (e != 0) return e;
-  bytes->resize(got);
-  files.impl->shadows.files[file.key] = bytes;
-  for (auto& [id, other] : files.impl->open) {
-    if (other.key != file.key || other.fd < 0) continue;
-    ::close(other.fd);
-    other.fd = -1;
-    other.memory = bytes;
-    other.copy_on_write = false;
-  }
-  return 0;
+  EntryInfo info;
+  const int e = file.disk->info(file.handle, info);
+  if (e == 0) size = info.size;
+  return e;
 }
 
 OpenFile& open_file_of(FileTable& files, FileId f) {
@@ -116,19 +69,13 @@ void fail_because(int number, const std::string& what, const std::string& reason
   fail(number, what + ": " + reason);
 }
 
+// One file through all its openings, as its disk names it.
 bool open_in_program(const FileTable& files, const std::string& path) {
   if (files.impl->open.empty()) return false;
-  if (files.impl->in_memory) {
-    const std::string key = absolute_path(path);
-    for (const auto& [id, file] : files.impl->open) {
-      if (file.key == key) return true;
-    }
-    return false;
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
+  EntryInfo info;
+  if (files.impl->disk->stat(path, info) != 0) return false;
   for (const auto& [id, file] : files.impl->open) {
-    if (file.device == st.st_dev && file.inode == st.st_ino) return true;
+    if (file.device == info.device && file.inode == info.inode) return true;
   }
   return false;
 }

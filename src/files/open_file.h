@@ -2,19 +2,20 @@
 // implement files.h (opening and closing, text input, text output, record
 // files and binary access, the file services): the entry of a file id,
 // the kind check of a transfer, the questions to the seams, the test
-// whether a file is open in the program, and the bytes of a file wherever
-// they are: on disk, or in memory in a dry run.
+// whether a file is open in the program, and the reads and lengths of an
+// open file on its disk.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "files/disk.h"
 #include "files/file_names.h"
-#include "files/file_shadows.h"
 #include "files/files.h"
 #include "text/error.h"
 #include "text/text_coding.h"
@@ -49,12 +50,10 @@ struct TextOutput {
 
 struct OpenFile {
   FileKind kind = FileKind::text_input;
-  int fd = -1;            // -1 for a file held in memory
-  FileBytes memory;       // a dry run's file: its bytes, shared with the shadows
-  std::string key;        // in a dry run: the absolute path, which names it there
-  bool copy_on_write = false;  // in a dry run: read from disk until the first write
+  Disk* disk = nullptr;  // the disk it was opened on
+  DiskHandle handle = no_handle;
   std::string path;
-  dev_t device = 0;
+  dev_t device = 0;  // which file it is, as its disk tells
   ino_t inode = 0;
   bool writable = true;
   int write_refusal = 0;  // the errno with which opening for writing was refused
@@ -71,18 +70,21 @@ struct OpenFile {
   TextOutput output;
 };
 
+class MemoryDisk;
+class KeptListings;
+
 struct FileTable::Impl {
+  Disk* below = nullptr;  // the real disk, or a test's
+  std::unique_ptr<MemoryDisk> memory;
+  std::unique_ptr<KeptListings> listings;
+  Disk* disk = nullptr;  // the top of them
+  // Disks the table stood on before: an opening may still read through one.
+  std::vector<std::unique_ptr<Disk>> earlier;
   std::map<FileId, OpenFile> open;
-  bool in_memory = false;  // a dry run: changes are kept in `shadows`
-  Shadows shadows;
   ~Impl();
 };
 
-// The shadows that lookups must see: none unless the run keeps its changes
-// in memory.
-const Shadows* shadows_of(const FileTable& files);
-// The name resolved as the table sees the files: through the listings it
-// keeps, and with a dry run's changes.
+// The name resolved as the table sees the files, on its disk.
 ResolvedName resolve_in(FileTable& files, const Text& name);
 
 // Up to n bytes of the file from offset on; `got` tells how many it held.
@@ -91,10 +93,6 @@ int read_file_at(const OpenFile& file, char* data, std::size_t n, off_t offset,
                  std::size_t& got);
 // The file's length; 0 or the errno of the refusal.
 int size_of_file(const OpenFile& file, off_t& size);
-// In a dry run, a file read from disk until now is about to be written: its
-// bytes are copied into memory, where this and every other opening of it
-// read and write them from now on. 0 or the errno of the refusal.
-int take_private_copy(FileTable& files, OpenFile& file);
 
 // The entry of an open file; 52 when the id is not open.
 OpenFile& open_file_of(FileTable& files, FileId f);

@@ -1,8 +1,5 @@
 #include "files/record_access.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -14,26 +11,10 @@ namespace kestrin {
 
 namespace {
 
-// Only the first `lands` bytes reach the disk; a write of nothing after them
-// stands for the full disk. A dry run's file takes them all in memory.
+// Only the first `lands` bytes reach the disk; the rest meets a full disk.
 int write_at(OpenFile& file, const std::string& bytes, off_t offset, std::size_t lands) {
-  if (file.fd < 0) {
-    std::string& memory = *file.memory;
-    const auto at = static_cast<std::size_t>(offset);
-    if (memory.size() < at + bytes.size()) memory.resize(at + bytes.size(), '\0');
-    memory.replace(at, bytes.size(), bytes);
-    return 0;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w =
-        ::pwrite(file.fd, bytes.data() + done, lands - done, offset + static_cast<off_t>(done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return errno;
-    if (w == 0) return ENOSPC;
-    done += static_cast<std::size_t>(w);
-  }
-  return 0;
+  const int e = file.disk->write_at(file.handle, bytes.data(), lands, offset);
+  return e == 0 && lands < bytes.size() ? ENOSPC : e;
 }
 
 std::string record_transfer(const char* verb, const OpenFile& file) {
@@ -76,15 +57,11 @@ unsigned byte_at(const char* data, int i) { return static_cast<unsigned char>(da
 constexpr std::size_t record_file_head = 4096;
 
 // The file may be open more than once: what one opening writes, every one
-// of them reads and counts. A dry run names its files by their keys, as a
-// file held in memory has no inode.
+// of them reads and counts.
 template <class Change>
 void for_each_opening(FileTable& files, const OpenFile& file, const Change& change) {
-  const bool by_key = files.impl->in_memory;
   for (auto& [id, other] : files.impl->open) {
-    const bool same = by_key ? other.key == file.key
-                             : other.device == file.device && other.inode == file.inode;
-    if (same) change(other);
+    if (other.device == file.device && other.inode == file.inode) change(other);
   }
 }
 
@@ -106,8 +83,8 @@ int write_or_cut_back(FileTable& files, OpenFile& file, const std::string& bytes
   const int e =
       write_at(file, bytes, offset, bytes_landing(files.room, file, offset, bytes.size()));
   off_t after = 0;
-  if (e != 0 && file.fd >= 0 && size_of_file(file, after) == 0 && after > length_before) {
-    const bool cut = ::ftruncate(file.fd, length_before) == 0;
+  if (e != 0 && size_of_file(file, after) == 0 && after > length_before) {
+    const int cut = file.disk->truncate(file.handle, length_before);
     static_cast<void>(cut);
   }
   return e;
@@ -125,8 +102,6 @@ void write_record_text(FileTable& files, FileId f, const Text& t) {
   const off_t offset = record_offset(file, "write");
   ask_fault(files, FileOp::write, file.path, [&] { return record_transfer("write", file); });
   if (!file.writable) fail_with_errno(file.write_refusal, record_transfer("write", file));
-  const int copied = take_private_copy(files, file);
-  if (copied != 0) fail_with_errno(copied, record_transfer("write", file));
   std::string bytes{static_cast<char>(length & 0xff), static_cast<char>(length >> 8)};
   bytes += t;
   const off_t end = offset + static_cast<off_t>(bytes.size());
@@ -216,8 +191,6 @@ void write_block(FileTable& files, FileId f, const std::string& bytes) {
   OpenFile& file = transfer_file(files, f, FileKind::binary);
   ask_fault(files, FileOp::write, file.path, [&] { return block_write(file); });
   if (!file.writable) fail_with_errno(file.write_refusal, block_write(file));
-  const int copied = take_private_copy(files, file);
-  if (copied != 0) fail_with_errno(copied, block_write(file));
   off_t before = 0;
   const int sized = size_of_file(file, before);
   if (sized != 0) fail_with_errno(sized, block_write(file));
@@ -231,8 +204,8 @@ void sync_open_file(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);
   const std::string what = "write " + file.path + " to the disk";
   ask_fault(files, FileOp::sync, file.path, [&] { return what; });
-  if (keeps_changes_in_memory(files) || file.fd < 0) return;
-  if (::fsync(file.fd) != 0) fail_with_errno(errno, what);
+  const int e = file.disk->sync(file.handle);
+  if (e != 0) fail_with_errno(e, what);
 }
 
 long byte_position(FileTable& files, FileId f) {

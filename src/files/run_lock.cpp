@@ -1,9 +1,6 @@
 #include "files/run_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -14,28 +11,31 @@ namespace kestrin {
 
 namespace {
 
-// The name still names the directory whose descriptor holds the lock: one
+// The name still names the directory whose opening holds the lock: one
 // moved away and replaced in the meantime no longer protects anything.
-bool still_named(int fd, const std::string& directory) {
-  struct stat held {}, named {};
-  return ::fstat(fd, &held) == 0 && ::stat(directory.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+bool still_named(Disk& disk, DiskHandle held, const std::string& directory) {
+  EntryInfo locked, named;
+  return disk.info(held, locked) == 0 && disk.stat(directory, named) == 0 &&
+         locked.device == named.device && locked.inode == named.inode;
 }
 
 }  // namespace
 
-LockResult take_run_lock(RunLock& lock, const std::string& directory, double wait_seconds) {
+LockResult take_run_lock(Disk& disk, RunLock& lock, const std::string& directory,
+                         double wait_seconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_seconds);
+  lock.disk = &disk;
   for (;;) {
-    lock.fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock.fd < 0) {
-      lock.refusal = "open " + directory + ": " + std::strerror(errno);
+    const int opened = disk.open(directory, O_RDONLY | O_DIRECTORY, lock.handle);
+    if (opened != 0) {
+      lock.handle = no_handle;
+      lock.refusal = "open " + directory + ": " + std::strerror(opened);
       return LockResult::unavailable;
     }
-    while (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        lock.refusal = "lock " + directory + ": " + std::strerror(errno);
+    for (int e = disk.lock(lock.handle); e != 0; e = disk.lock(lock.handle)) {
+      if (e != EWOULDBLOCK) {
+        lock.refusal = "lock " + directory + ": " + std::strerror(e);
         release_run_lock(lock);
         return LockResult::unavailable;
       }
@@ -45,14 +45,14 @@ LockResult take_run_lock(RunLock& lock, const std::string& directory, double wai
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (still_named(lock.fd, directory)) return LockResult::taken;
+    if (still_named(disk, lock.handle, directory)) return LockResult::taken;
     release_run_lock(lock);
   }
 }
 
 void release_run_lock(RunLock& lock) {
-  if (lock.fd >= 0) ::close(lock.fd);
-  lock.fd = -1;
+  if (lock.disk != nullptr && lock.handle != no_handle) lock.disk->close(lock.handle);
+  lock.handle = no_handle;
 }
 
 }  // namespace kestrin

@@ -32,27 +32,12 @@ void move_to(TextInput& in, off_t offset) {
   in.drained = false;
 }
 
-// One read: a regular file gives fewer bytes than asked only at its end, so
-// a short read needs no second one to find it. A dry run's file is read in
-// memory.
-int read_window(const OpenFile& file, char* data, std::size_t n, off_t offset,
-                std::size_t& got) {
-  if (file.fd < 0) return read_file_at(file, data, n, offset, got);
-  for (;;) {
-    const ssize_t r = ::pread(file.fd, data, n, offset);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
-    got = static_cast<std::size_t>(r);
-    return 0;
-  }
-}
-
 // The next window of the file; 0 or the errno of the refusal.
 int refill(OpenFile& file) {
   TextInput& in = file.input;
   const off_t offset = offset_of(in);
   std::size_t got = 0;
-  const int e = read_window(file, in.buffer.data(), in.buffer.size(), offset, got);
+  const int e = read_file_at(file, in.buffer.data(), in.buffer.size(), offset, got);
   if (e != 0) return e;
   in.buffer_offset = offset;
   in.pos = 0;

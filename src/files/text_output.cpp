@@ -1,7 +1,5 @@
 #include "files/text_output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "files/text_input.h"
@@ -11,31 +9,19 @@ namespace kestrin {
 
 int flush_text_output(OpenFile& file, const RoomHook& room) {
   TextOutput& out = file.output;
-  if (file.fd < 0) {
-    // A dry run's file takes every line in memory.
-    file.memory->resize(static_cast<std::size_t>(out.committed));
-    *file.memory += out.pending;
-    out.committed += static_cast<off_t>(out.pending.size());
-    out.pending.clear();
-    return 0;
-  }
+  if (out.pending.empty()) return 0;
   const std::size_t lands = bytes_landing(room, file, out.committed, out.pending.size());
-  std::size_t written = 0;
-  while (written < out.pending.size()) {
-    // Once what lands is written, a write of nothing stands for the full disk.
-    const ssize_t n = ::write(file.fd, out.pending.data() + written, lands - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int e = n < 0 ? errno : ENOSPC;
-      // A write the disk cannot take whole leaves the file as it was.
-      const bool cut = ::ftruncate(file.fd, out.committed) == 0;
-      static_cast<void>(cut);  // a device cannot be cut; nothing more to undo there
-      ::lseek(file.fd, out.committed, SEEK_SET);
-      return e;
-    }
-    written += static_cast<std::size_t>(n);
+  int e = file.disk->write_at(file.handle, out.pending.data(), lands, out.committed);
+  // Once what lands is written, the rest meets the full disk.
+  if (e == 0 && lands < out.pending.size()) e = ENOSPC;
+  if (e != 0) {
+    // A write the disk cannot take whole leaves the file as it was; a
+    // device cannot be cut, and there is nothing more to undo.
+    const int cut = file.disk->truncate(file.handle, out.committed);
+    static_cast<void>(cut);
+    return e;
   }
-  out.committed += static_cast<off_t>(written);
+  out.committed += static_cast<off_t>(out.pending.size());
   out.pending.clear();
   return 0;
 }

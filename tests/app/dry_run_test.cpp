@@ -65,7 +65,7 @@ std::vector<std::string> entry_lines_of(const std::string& bulletin, size_t head
 // of the directories it reads are kept for the run, the dry run's own
 // changes in them.
 int run_as_program(TestRun& t, const std::vector<std::string>& arguments = {}) {
-  t.files.listings.kept = true;
+  keep_listings(t.files);
   return testing::run_board(t, arguments);
 }
 

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 struct LockedBoard {
   LockedBoard() {
     testing::copy_fixture("board", t.dir);
-    EXPECT_EQ(take_run_lock(held, t.dir.path(), 0), LockResult::taken);
+    EXPECT_EQ(take_run_lock(real_disk(), held, t.dir.path(), 0), LockResult::taken);
   }
   ~LockedBoard() { release_run_lock(held); }
 
@@ -92,14 +92,14 @@ TEST(RunLock, WhatTheRunBeforeMadeWhileTheLockWasAwaitedIsFound) {
   fs::remove(t.dir.file("callers.mec"));
   fs::remove(t.dir.file("kestrin.dat"));
   RunLock held;  // the run before, which has not yet written them
-  ASSERT_EQ(take_run_lock(held, t.dir.path(), 0), LockResult::taken);
+  ASSERT_EQ(take_run_lock(real_disk(), held, t.dir.path(), 0), LockResult::taken);
   std::thread other_run_ends([&] {
     std::this_thread::sleep_for(300ms);
     t.dir.write("callers.mec", bulletin);
     t.dir.write("kestrin.dat", data);
     release_run_lock(held);
   });
-  t.files.listings.kept = true;  // as the program keeps them
+  keep_listings(t.files);  // as the program keeps them
   const int status = run_program(t.run, {"KESTRIN.CFG"});
   other_run_ends.join();
   ASSERT_EQ(status, 0) << testing::status_line(t.console);
@@ -115,16 +115,16 @@ TEST(RunLock, ADirectoryReplacedWhileItWasLockedIsLockedAgain) {
   const std::string place = dir.file("board");
   fs::create_directory(place);
   RunLock first;
-  ASSERT_EQ(take_run_lock(first, place, 0), LockResult::taken);
+  ASSERT_EQ(take_run_lock(real_disk(), first, place, 0), LockResult::taken);
   fs::rename(place, dir.file("old board"));
   fs::create_directory(place);
   RunLock second;
-  EXPECT_EQ(take_run_lock(second, place, 0), LockResult::taken)
+  EXPECT_EQ(take_run_lock(real_disk(), second, place, 0), LockResult::taken)
       << "the old directory's lock does not hold the new one";
   RunLock third;
-  EXPECT_EQ(take_run_lock(third, place, 0.05), LockResult::busy);
+  EXPECT_EQ(take_run_lock(real_disk(), third, place, 0.05), LockResult::busy);
   RunLock missing;
-  EXPECT_EQ(take_run_lock(missing, dir.file("none"), 0), LockResult::unavailable);
+  EXPECT_EQ(take_run_lock(real_disk(), missing, dir.file("none"), 0), LockResult::unavailable);
   EXPECT_EQ(missing.refusal, "open " + dir.file("none") + ": No such file or directory");
   release_run_lock(first);
   release_run_lock(second);

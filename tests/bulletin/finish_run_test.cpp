@@ -289,7 +289,7 @@ TEST_F(FinishTest, AShellGetsTheBulletinsNameAsFoundOnDiskAsOneWord) {
     t.context.compiled_file_name = c.ou + ".bbs";
     // The new bulletin waits beside the bulletin.
     std::filesystem::rename(t.dir.file(new_bulletin_file),
-                            resolve_name(new_bulletin_name(t.context.output_file_name)).path);
+                            resolve_name(real_disk(), new_bulletin_name(t.context.output_file_name)).path);
     EXPECT_EQ(finish(), 0) << row_text(t.console, t.console.row - 1);
     EXPECT_EQ(t.dir.read("given.txt"), c.given);
     const std::string bbs = c.given.substr(0, c.given.size() - 4) + ".bbs";

@@ -122,15 +122,15 @@ TEST_F(InMemory, DeletedAndRenamedFilesAreGoneForTheRestOfTheRun) {
 // as they would see real ones: a listing read before them is kept up to
 // date, and one read after them is read with them.
 TEST_F(InMemory, KeptListingsSeeTheChangesAsMade) {
-  files.listings.kept = true;
+  keep_listings(files);
   EXPECT_FALSE(file_exists(files, "NONE.TXT"));  // the current directory is read
-  ASSERT_FALSE(files.listings.names.empty());
+  ASSERT_NE(disk_of(files).kept_listing(""), nullptr);
   close(files, create_text_output(files, "made.txt"));
   delete_files(files, "*.lst");
   rename_file(files, "old.mec", "renamed.mec");
   write_whole_file(files, "whole.dat", "whole");
   for (const bool read_again : {false, true}) {
-    if (read_again) forget_listings(files.listings);
+    if (read_again) forget_listings(files);
     const std::string when = read_again ? "read after the changes" : "kept up to date";
     EXPECT_TRUE(file_exists(files, "MADE.TXT")) << when;
     EXPECT_TRUE(file_exists(files, "RENAMED.MEC")) << when;

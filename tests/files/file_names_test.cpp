@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "files/directory_listings.h"
+#include "files/kept_listings.h"
 #include "support/test_run.h"
 #include "text/error.h"
 
@@ -49,10 +49,10 @@ TEST_F(Names, ResolveCaseInsensitivelyWithEitherSeparatorAndWithoutDrive) {
       {"CASE\\abc.TXT", "case/abc.TXT", true, 0},
   };
   // Read from the directories each time, and from listings kept for a run.
-  DirectoryListings kept{true, {}};
-  for (DirectoryListings* listings : {static_cast<DirectoryListings*>(nullptr), &kept}) {
+  KeptListings kept(real_disk());
+  for (Disk* disk : {&real_disk(), static_cast<Disk*>(&kept)}) {
     for (const NameCase& c : cases) {
-      const ResolvedName r = resolve_name(c.name, listings);
+      const ResolvedName r = resolve_name(*disk, c.name);
       EXPECT_EQ(r.error, c.error) << c.name;
       EXPECT_EQ(r.path, c.path) << c.name;
       EXPECT_EQ(r.exists, c.exists) << c.name;
@@ -67,7 +67,7 @@ TEST_F(Names, UpperCasedAbsoluteNameWithDriveFindsTheFile) {
     if (c == '/') c = '\\';
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  const ResolvedName r = resolve_name(dos);
+  const ResolvedName r = resolve_name(real_disk(), dos);
   EXPECT_EQ(r.error, 0);
   EXPECT_TRUE(r.exists);
   EXPECT_EQ(r.path, dir.path() + "/bbs/kestrin.cfg");
@@ -90,7 +90,7 @@ TEST_F(Names, BadNamesAndMissingDirectories) {
       {"bbs\\kestrin.cfg\\x", "", false, err::path_not_found},
   };
   for (const NameCase& c : cases) {
-    const ResolvedName r = resolve_name(c.name);
+    const ResolvedName r = resolve_name(real_disk(), c.name);
     EXPECT_EQ(r.error, c.error) << c.name;
     EXPECT_FALSE(r.exists) << c.name;
   }

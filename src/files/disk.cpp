@@ -1,8 +1,6 @@
-#include "files/file_shadows.h"
+#include "files/disk.h"
 
 #include <unistd.h>
-
-#include <vector>
 
 namespace kestrin {
 
@@ -19,6 +17,13 @@ std::string current_directory() {
 
 }  // namespace
 
+const std::vector<std::string>* Disk::kept_listing(const std::string&) { return nullptr; }
+
+std::string directory_part(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string absolute_path(const std::string& path) {
   const std::string whole = !path.empty() && path[0] == '/' ? path : current_directory() + "/" + path;
   std::string normal;
@@ -31,14 +36,6 @@ std::string absolute_path(const std::string& path) {
     start = end + 1;
   }
   return normal.empty() ? "/" : normal;
-}
-
-bool shadowed(const Shadows* shadows, const std::string& path, bool& exists) {
-  if (shadows == nullptr || shadows->files.empty()) return false;
-  const auto found = shadows->files.find(absolute_path(path));
-  if (found == shadows->files.end()) return false;
-  exists = found->second != nullptr;
-  return true;
 }
 
 }  // namespace kestrin

@@ -1,4 +1,4 @@
-#include "files/directory_listings.h"
+#include "files/kept_listings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,14 @@ using testing::error_of;
 
 // A run's file table that keeps listings, with the current directory
 // already read: a name not found as written was looked for.
-struct KeptListings : ::testing::Test {
-  KeptListings() {
-    files.listings.kept = true;
+struct KeptListingsOfARun : ::testing::Test {
+  KeptListingsOfARun() {
+    keep_listings(files);
     dir.write("old.txt", "old");
-    EXPECT_FALSE(resolve_name("MISSING.TXT", &files.listings).exists);
+    EXPECT_FALSE(resolve_name(disk_of(files), "MISSING.TXT").exists);
   }
   std::string found(const std::string& name) {
-    const ResolvedName r = resolve_name(name, &files.listings);
+    const ResolvedName r = resolve_name(disk_of(files), name);
     return r.exists ? r.path : "(none)";
   }
   testing::ScratchDir dir;
@@ -34,7 +34,7 @@ struct KeptListings : ::testing::Test {
 };
 
 // Every way the file layer makes an entry: found in another case after.
-TEST_F(KeptListings, FindWhatTheFileLayerMakes) {
+TEST_F(KeptListingsOfARun, FindWhatTheFileLayerMakes) {
   close(files, create_text_output(files, "made.txt"));
   close(files, create_record_file(files, "made.rec"));
   close(files, open_text_output(files, "out.txt"));
@@ -49,15 +49,15 @@ TEST_F(KeptListings, FindWhatTheFileLayerMakes) {
   EXPECT_EQ(found("OLD.TXT"), "(none)");
 }
 
-TEST_F(KeptListings, LoseWhatTheFileLayerRemoves) {
+TEST_F(KeptListingsOfARun, LoseWhatTheFileLayerRemoves) {
   dir.write("gone.txt", "x");  // behind the layer's back: the listing is read again
-  forget_listings(files.listings);
+  forget_listings(files);
   EXPECT_EQ(found("GONE.TXT"), "gone.txt");
   delete_files(files, "gone.txt");
   EXPECT_EQ(found("GONE.TXT"), "(none)");
   EXPECT_EQ(found("gone.txt"), "(none)");
   dir.write("new.txt", "x");
-  forget_listings(files.listings);
+  forget_listings(files);
   replace_file(files, "new.txt", "old.txt");
   EXPECT_EQ(found("NEW.TXT"), "(none)");
   EXPECT_EQ(found("new.txt"), "(none)");
@@ -66,7 +66,7 @@ TEST_F(KeptListings, LoseWhatTheFileLayerRemoves) {
 
 // "./" names the current directory too: a change made through one name
 // leaves no listing under the other that misses it.
-TEST_F(KeptListings, AnotherNameOfTheDirectoryIsNotLeftBehind) {
+TEST_F(KeptListingsOfARun, AnotherNameOfTheDirectoryIsNotLeftBehind) {
   EXPECT_EQ(found(".\\MISSING.TXT"), "(none)");
   close(files, create_text_output(files, "made.txt"));
   EXPECT_EQ(found(".\\MADE.TXT"), "./made.txt");
@@ -76,18 +76,18 @@ TEST_F(KeptListings, AnotherNameOfTheDirectoryIsNotLeftBehind) {
 
 // A listing cannot see what another process does: the compiler's files are
 // found once the listings are forgotten, and always when none are kept.
-TEST_F(KeptListings, WhatAnotherProcessMakesIsFoundOnceTheListingsAreForgotten) {
+TEST_F(KeptListingsOfARun, WhatAnotherProcessMakesIsFoundOnceTheListingsAreForgotten) {
   dir.write("compiled.bbs", "x");
   EXPECT_EQ(found("COMPILED.BBS"), "(none)");
-  forget_listings(files.listings);
+  forget_listings(files);
   EXPECT_EQ(found("COMPILED.BBS"), "compiled.bbs");
   dir.write("other.bbs", "x");
-  EXPECT_EQ(resolve_name("OTHER.BBS").path, "other.bbs");
+  EXPECT_EQ(resolve_name(real_disk(), "OTHER.BBS").path, "other.bbs");
 }
 
-TEST_F(KeptListings, AnOpenedFileIsFoundByItsListedName) {
+TEST_F(KeptListingsOfARun, AnOpenedFileIsFoundByItsListedName) {
   dir.write("Day.Scr", "TOP\r\n");
-  forget_listings(files.listings);
+  forget_listings(files);
   const FileId f = open_text_input(files, "DAY.SCR");
   EXPECT_EQ(read_line(files, f), "TOP");
   close(files, f);
