@@ -8,7 +8,9 @@
 // listed once and counted once, as a run that was never cut short leaves
 // it. A disk that fills up in the middle of a write is taken at every
 // write that needs room: the refused write leaves its file as it was.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +24,12 @@
 
 #include "core/messages.h"
 #include "support/board_runs.h"
+#include "support/cut_run.h"
 #include "support/fault_moments.h"
 #include "support/full_disk.h"
 #include "support/power_cut.h"
 #include "support/state_run.h"
+#include "support/system_call_hooks.h"
 #include "text/checksum.h"
 
 namespace kestrin {
@@ -35,29 +39,10 @@ using testing::BoardState;
 using testing::FileOperation;
 using testing::TestRun;
 
-constexpr int crashed = 86;
+using testing::Ending;
+using testing::crashed;
 
-enum class Ending { crash, power_cut };
-
-// Runs the program in a child process that ends just before its k-th file
-// operation; the exit status of the child. Past the last operation a power
-// cut strikes right after the run.
-int run_ending_before(TestRun& t, int k, Ending ending) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (ending == Ending::crash) {
-      testing::run_board(t, {}, testing::exit_before_operation(k, crashed));
-    } else {
-      auto model = std::make_shared<testing::PowerCutModel>(t.dir.path());
-      testing::run_board(t, {}, testing::power_cut_before_operation(model, k, crashed));
-      model->cut();
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+constexpr const char* history_file = "callers.jsonl";
 
 std::optional<std::string> bulletin_in(const TestRun& t) {
   if (!t.dir.exists("callers.mec")) return std::nullopt;
@@ -70,6 +55,7 @@ struct Moments {
   std::vector<std::string> lengthening_writes;  // the files they lengthen
   std::optional<std::string> old_bulletin, new_bulletin;
   std::string new_data;
+  std::string old_history, new_history;  // of a board with HI
   // The first ten records of every data file the run may leave: the one
   // before it, and each that it puts in its place.
   std::set<std::string> data_states;
@@ -82,6 +68,7 @@ bool is_new_data_file(const std::string& path) {
 Moments moments_of(const TestRun& base) {
   Moments m;
   m.old_bulletin = bulletin_in(base);
+  m.old_history = base.dir.read(history_file);
   m.data_states.insert(testing::ten_records(base.dir.read("kestrin.dat")));
   TestRun t;
   testing::copy_directory(base.dir.path(), t.dir.path());
@@ -98,6 +85,7 @@ Moments moments_of(const TestRun& base) {
   t.files.room = nullptr;
   m.new_bulletin = bulletin_in(t);
   m.new_data = t.dir.read("kestrin.dat");
+  m.new_history = t.dir.read(history_file);
   return m;
 }
 
@@ -150,7 +138,21 @@ void expect_totals_agree_with_bulletin(const TestRun& t, const Moments& m) {
                                          : "the bulletin lists a call the totals do not count");
 }
 
-void check_what_is_left(TestRun& t, const Moments& m, const Allowed& allowed) {
+// A history holds the call's line whole or not at all, and a run that
+// completed leaves it there.
+void expect_history_whole(const TestRun& t, const Moments& m, bool completed) {
+  const std::string history = t.dir.read(history_file);
+  if (completed) {
+    EXPECT_EQ(history, m.new_history) << "a completed run left no history line";
+  } else {
+    EXPECT_TRUE(history == m.old_history || history == m.new_history)
+        << "the history holds part of a line:\n" << history;
+  }
+}
+
+void check_what_is_left(TestRun& t, const Moments& m, const Allowed& allowed,
+                        bool completed = false) {
+  expect_history_whole(t, m, completed);
   const std::optional<std::string> left = bulletin_in(t);
   EXPECT_TRUE(allowed(m, left)) << (left ? "bulletin left, " + std::to_string(left->size()) +
                                                " bytes:\n" + *left
@@ -170,13 +172,40 @@ void check_what_is_left(TestRun& t, const Moments& m, const Allowed& allowed) {
       << "the call is not counted once";
   EXPECT_FALSE(t.dir.exists("callers2.mec"));
   EXPECT_EQ(testing::data_file_problem(t.dir.read("kestrin.dat")), "");
+  EXPECT_EQ(t.dir.read(history_file), m.new_history) << "the call's line is not in it once";
+}
+
+// How a sweep of every moment is made: from which installation, how each
+// run ends, what it may leave, and what each cut run sets up first.
+struct Sweep {
+  BoardState state;
+  Ending ending;
+  Allowed allowed;
+  // A history file (HI): none, one the board has kept all along, or one
+  // that the run begins.
+  enum class History { none, kept, begun } history = History::none;
+  testing::ChildSetup setup = {};
+  // Failures kept out of the test's own, by a test of the sweep itself.
+  const ::testing::TestPartResultArray* intercepted = nullptr;
+};
+
+bool failed(const Sweep& sweep) {
+  return ::testing::Test::HasFailure() ||
+         (sweep.intercepted != nullptr && sweep.intercepted->size() > 0);
+}
+
+void add_history(const testing::ScratchDir& dir) {
+  dir.write("kestrin.cfg", dir.read("kestrin.cfg") + "-HI" + history_file + "\r\n");
 }
 
 // For every moment of the run: a copy of the installation, a run ended
 // there, the checks on what it left, and a rerun for the same session.
-void check_every_moment(BoardState state, Ending ending, const Allowed& allowed) {
+void check_every_moment(const Sweep& sweep) {
   TestRun base;
-  ASSERT_TRUE(testing::prepare_board(base, state));
+  using History = Sweep::History;
+  ASSERT_TRUE(testing::prepare_board(base, sweep.state,
+                                     sweep.history == History::kept ? add_history : nullptr));
+  if (sweep.history == History::begun) add_history(base.dir);
   const Moments m = moments_of(base);
   ASSERT_FALSE(m.operations.empty());
   for (size_t k = 1; k <= m.operations.size() + 1; ++k) {
@@ -184,10 +213,15 @@ void check_every_moment(BoardState state, Ending ending, const Allowed& allowed)
     TestRun t;
     testing::copy_directory(base.dir.path(), t.dir.path());
     const bool cut_short = k <= m.operations.size();
-    EXPECT_EQ(run_ending_before(t, static_cast<int>(k), ending), cut_short ? crashed : 0);
-    check_what_is_left(t, m, cut_short ? allowed : new_whole);
-    if (::testing::Test::HasFailure()) return;  // one moment's report is enough
+    EXPECT_EQ(testing::run_ending_before(t, static_cast<int>(k), sweep.ending, {}, sweep.setup),
+              cut_short ? crashed : 0);
+    check_what_is_left(t, m, cut_short ? sweep.allowed : new_whole, !cut_short);
+    if (failed(sweep)) return;  // one moment's report is enough
   }
+}
+
+void check_every_moment(BoardState state, Ending ending, const Allowed& allowed) {
+  check_every_moment(Sweep{state, ending, allowed});
 }
 
 // For every write that makes its file longer: a run on a copy whose disk
@@ -236,12 +270,94 @@ TEST(PowerCutMoments, NewDayLeavesNoHalfWrittenBulletinAndARerunListsTheCallOnce
   check_every_moment(BoardState::new_day, Ending::power_cut, none_empty_old_or_new);
 }
 
+TEST(PowerCutMoments, WithAHistoryTheCallsLineIsThereWholeOrNotAtAllAndOnceAfterARerun) {
+  for (const Sweep::History history : {Sweep::History::kept, Sweep::History::begun}) {
+    check_every_moment(Sweep{BoardState::same_day, Ending::power_cut, old_or_new_whole, history});
+  }
+}
+
 TEST(DiskFullMoments, SameDayRefusedWriteLeavesItsFileAsItWas) {
   check_every_lengthening_write(BoardState::same_day, old_or_new_whole);
 }
 
 TEST(DiskFullMoments, NewDayRefusedWriteLeavesItsFileAsItWas) {
   check_every_lengthening_write(BoardState::new_day, none_empty_old_or_new);
+}
+
+// Each durable step the sweeps count on, dropped in turn through the system
+// call table as a change of the program could drop it: a sync or a rename
+// that the program still means to make, and that never reaches the disk.
+// The sweep must then fail.
+struct Mutant {
+  const char* what;
+  Ending ending;
+  Sweep::History history;
+  bool (*drops_sync)(const std::string& file);         // the file of the fsync, "." the directory
+  bool (*drops_rename)(const std::string& from);
+};
+
+bool never(const std::string&) { return false; }
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+const Mutant mutants[] = {
+    {"the new bulletin's fsync", Ending::power_cut, Sweep::History::none,
+     [](const std::string& f) { return f == "callers2.mec"; }, never},
+    {"the fsync of the data file's .new", Ending::power_cut, Sweep::History::none,
+     [](const std::string& f) { return f == "kestrin.dat.new"; }, never},
+    {"every fsync of the directory", Ending::power_cut, Sweep::History::none,
+     [](const std::string& f) { return f == "."; }, never},
+    {"the history's fsync", Ending::power_cut, Sweep::History::kept,
+     [](const std::string& f) { return f == history_file; }, never},
+    {"the directory's fsync of a history the run begins", Ending::power_cut,
+     Sweep::History::begun,
+     [](const std::string& f) {
+       struct stat st {};
+       return f == "." && ::stat(history_file, &st) == 0;
+     },
+     never},
+    {"the data file's rename", Ending::crash, Sweep::History::none, never,
+     [](const std::string& from) { return ends_with(from, "kestrin.dat.new"); }},
+    {"the new bulletin's rename", Ending::crash, Sweep::History::none, never,
+     [](const std::string& from) { return ends_with(from, "callers2.mec"); }},
+};
+
+testing::ChildSetup mutant_setup(const Mutant& mutant) {
+  return [&mutant]() -> std::shared_ptr<void> {
+    return std::make_shared<testing::HookedSystemCalls>([&mutant](
+                                                           const testing::SystemCallHooks& below) {
+      testing::SystemCallHooks hooks;
+      hooks.fsync = [&mutant, below](int fd) {
+        return mutant.drops_sync(testing::file_of_descriptor(fd, ".")) ? 0 : below.fsync(fd);
+      };
+      hooks.rename = [&mutant, below](const char* from, const char* to) {
+        return mutant.drops_rename(from) ? 0 : below.rename(from, to);
+      };
+      return hooks;
+    });
+  };
+}
+
+// How many checks of the sweep fail with the mutant in place.
+size_t failures_with(const Mutant& mutant) {
+  ::testing::TestPartResultArray failures;
+  ::testing::ScopedFakeTestPartResultReporter intercept(
+      ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+  check_every_moment(Sweep{BoardState::same_day, mutant.ending, old_or_new_whole, mutant.history,
+                           mutant_setup(mutant), &failures});
+  return static_cast<size_t>(failures.size());
+}
+
+TEST(DurabilityMutants, EachDroppedSyncOrRenameFailsTheCrashOrPowerCutSweep) {
+  // The hooks alone, dropping nothing, fail nothing.
+  for (const Ending ending : {Ending::crash, Ending::power_cut}) {
+    EXPECT_EQ(failures_with({"nothing", ending, Sweep::History::kept, never, never}), 0u);
+  }
+  for (const Mutant& mutant : mutants) {
+    EXPECT_GT(failures_with(mutant), 0u) << "no sweep noticed that " << mutant.what
+                                         << " was dropped";
+  }
 }
 
 }  // namespace

@@ -51,8 +51,10 @@ void append_next_call(const ScratchDir& dir) {
   dir.write("max.log", with_next_call(dir.read("max.log")));
 }
 
-bool prepare_board(TestRun& t, BoardState state) {
+bool prepare_board(TestRun& t, BoardState state,
+                   const std::function<void(const ScratchDir&)>& change) {
   copy_fixture("board", t.dir);
+  if (change) change(t.dir);
   if (state == BoardState::fresh) return true;
   const ClockReading moment = t.now;
   if (state == BoardState::new_day) --t.now.day;

@@ -34,9 +34,11 @@ void append_next_call(const ScratchDir& dir);
 // The log with that session appended.
 std::string with_next_call(const std::string& log);
 
-// Copies the fixture into t's directory and brings it into the state.
-// Returns false (after a gtest failure) when a preparing run did not complete.
-bool prepare_board(TestRun& t, BoardState state);
+// Copies the fixture into t's directory, lets `change` change it, and
+// brings it into the state. Returns false (after a gtest failure) when a
+// preparing run did not complete.
+bool prepare_board(TestRun& t, BoardState state,
+                   const std::function<void(const ScratchDir&)>& change = {});
 
 // One whole run on t's console, files and clock with a Run of its own, the
 // hook set on the file layer for this run only; adjust may change the Run

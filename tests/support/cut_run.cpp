@@ -12,13 +12,15 @@
 namespace kestrin::testing {
 
 int run_ending_before(TestRun& t, int k, Ending ending,
-                      const std::vector<std::string>& arguments) {
+                      const std::vector<std::string>& arguments, const ChildSetup& setup) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (ending == Ending::crash) {
+      const std::shared_ptr<void> kept = setup ? setup() : nullptr;
       run_board(t, arguments, exit_before_operation(k, crashed));
     } else {
       auto model = std::make_shared<PowerCutModel>(t.dir.path());
+      const std::shared_ptr<void> kept = setup ? setup() : nullptr;
       run_board(t, arguments, power_cut_before_operation(model, k, crashed));
       model->cut();
     }

@@ -17,14 +17,18 @@ std::string bytes_of(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool same_directory(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::is_directory(a, error) && std::filesystem::equivalent(a, b, error);
-}
-
 }  // namespace
 
-PowerCutModel::PowerCutModel(std::string directory) : directory_(std::move(directory)) {
+PowerCutModel::PowerCutModel(std::string directory)
+    : directory_(std::move(directory)), watch_([this](const SystemCallHooks& below) {
+        SystemCallHooks hooks;
+        hooks.fsync = [this, below](int fd) {
+          const int done = below.fsync(fd);
+          if (done == 0) synced(fd);
+          return done;
+        };
+        return hooks;
+      }) {
   durable_entries_ = entries_now();
   for (const auto& [name, key] : durable_entries_) {
     durable_bytes_[key] = bytes_of(directory_ + "/" + name);
@@ -48,17 +52,17 @@ std::map<std::string, PowerCutModel::FileKey> PowerCutModel::entries_now() {
   return entries;
 }
 
-void PowerCutModel::observe(FileOp op, const std::string& path) {
+void PowerCutModel::observe(FileOp, const std::string&) { entries_now(); }
+
+void PowerCutModel::synced(int fd) {
   const std::map<std::string, FileKey> entries = entries_now();
-  if (op != FileOp::sync) return;
-  if (same_directory(path, directory_)) {
+  const std::string name = file_of_descriptor(fd, directory_);
+  if (name == ".") {
     durable_entries_ = entries;
     return;
   }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return;
-  const auto known = live_.find(st.st_ino);
-  if (known != live_.end()) durable_bytes_[known->second] = bytes_of(path);
+  const auto known = entries.find(name);
+  if (known != entries.end()) durable_bytes_[known->second] = bytes_of(directory_ + "/" + name);
 }
 
 void PowerCutModel::cut() {

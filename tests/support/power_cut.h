@@ -4,7 +4,9 @@
 // its last fsync and the directory's entries as of its last fsync; what the
 // directory holds when the model starts counts as durable. A cut drops every
 // write since a file's fsync, and every creation, removal and rename since
-// the directory's fsync.
+// the directory's fsync. The fsyncs are those that reach the system: the
+// model watches the real disk's system calls, so a sync that the program
+// only means to make, and drops, makes nothing durable.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "files/files.h"
+#include "support/system_call_hooks.h"
 
 namespace kestrin::testing {
 
@@ -22,7 +25,7 @@ class PowerCutModel {
   explicit PowerCutModel(std::string directory);
 
   // Told of every question of the fault seam, before its operation: follows
-  // the files through renames and takes note of each fsync.
+  // the files through renames.
   void observe(FileOp op, const std::string& path);
 
   // Leaves the directory as the power cut would leave it now.
@@ -33,12 +36,15 @@ class PowerCutModel {
 
   // The directory's files now, by name.
   std::map<std::string, FileKey> entries_now();
+  // An fsync of the descriptor reached the disk.
+  void synced(int fd);
 
   std::string directory_;
   std::map<ino_t, FileKey> live_;  // the files seen at the last look
   FileKey next_key_ = 0;
   std::map<std::string, FileKey> durable_entries_;
   std::map<FileKey, std::string> durable_bytes_;  // missing: nothing synced
+  HookedSystemCalls watch_;
 };
 
 // Tells the model of every operation and cuts the power just before the
