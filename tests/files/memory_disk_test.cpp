@@ -1,0 +1,93 @@
+// The disk in memory changes nothing below it, and meets every refusal the
+// disk below would give a run: whatever that disk refuses, the dry run on
+// top of it is refused too, in the same words.
+#include "files/memory_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "files/file_services.h"
+#include "files/files.h"
+#include "files/record_access.h"
+#include "files/text_output.h"
+#include "support/error_of.h"
+#include "support/faulty_disk.h"
+#include "support/test_run.h"
+#include "text/error.h"
+
+namespace kestrin {
+namespace {
+
+using testing::error_of;
+
+struct OverAFaultyDisk : ::testing::Test {
+  OverAFaultyDisk() {
+    dir.write("old.txt", "old");
+    keep_changes_in_memory(files);
+  }
+  // The disk below refuses `operation` with `e`, for one path ending so.
+  void refuse(std::string operation, std::string path_end, int e) {
+    fault = [=](const std::string& op, const std::string& path) {
+      const bool hit = op == operation && path.size() >= path_end.size() &&
+                       path.compare(path.size() - path_end.size(), path_end.size(), path_end) == 0;
+      return hit ? e : 0;
+    };
+  }
+  testing::ScratchDir dir;
+  testing::CurrentDir cwd{dir.path()};
+  testing::DiskFault fault;
+  testing::FaultyDisk below{real_disk(), [this](const std::string& op, const std::string& path) {
+                              return fault ? fault(op, path) : 0;
+                            }};
+  FileTable files{below};
+};
+
+TEST_F(OverAFaultyDisk, WhatTheDiskBelowRefusesTheDryRunIsRefused) {
+  const struct {
+    const char* operation;
+    const char* path_end;
+    int e;
+    std::function<void(FileTable&)> act;
+    int number;
+  } cases[] = {
+      {"may_change", "", EACCES,
+       [](FileTable& f) { close(f, create_text_output(f, "new.txt")); },
+       err::path_file_access_error},
+      {"open", "old.txt", EROFS, [](FileTable& f) { close(f, open_text_output(f, "old.txt")); },
+       err::path_file_access_error},
+      {"may_change", "", EACCES, [](FileTable& f) { delete_files(f, "old.txt"); },
+       err::path_file_access_error},
+      {"may_change", "", EACCES, [](FileTable& f) { rename_file(f, "old.txt", "new.txt"); },
+       err::path_file_access_error},
+      {"read_at", "", EIO, [](FileTable& f) { read_whole_file(f, "old.txt"); },
+       err::device_io_error},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + " " + c.path_end);
+    refuse(c.operation, c.path_end, c.e);
+    EXPECT_EQ(error_of([&] { c.act(files); }), c.number);
+    fault = nullptr;
+    close_all(files);
+  }
+  EXPECT_EQ(dir.read("old.txt"), "old") << "the disk below is never changed";
+  EXPECT_FALSE(dir.exists("new.txt"));
+}
+
+// A file read from below is copied into memory at its first change; every
+// opening of it reads the copy from then on, and the file below stays.
+TEST_F(OverAFaultyDisk, AFileIsCopiedAtItsFirstChangeAndEveryOpeningSeesTheCopy) {
+  dir.write("data.dat", std::string("\x03\x00" "abc", 5));
+  const FileId reader = open_record_file(files, "data.dat");
+  const FileId writer = open_record_file(files, "data.dat");
+  write_record_text(files, writer, "xyz!");
+  EXPECT_EQ(read_record_text(files, reader), "xyz!");
+  close_all(files);
+  EXPECT_EQ(read_whole_file(files, "data.dat"), std::string("\x04\x00" "xyz!", 6));
+  EXPECT_EQ(dir.read("data.dat"), std::string("\x03\x00" "abc", 5));
+}
+
+}  // namespace
+}  // namespace kestrin
