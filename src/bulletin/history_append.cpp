@@ -1,5 +1,6 @@
 #include "bulletin/history_append.h"
 
+#include <algorithm>
 
 #include "core/panel.h"
 #include "core/traps.h"
@@ -22,30 +23,44 @@ Text history_key(const RunContext& context) {
   return checksum_text(canonical_path(context.history_file_name));
 }
 
-bool is_count(const Text& t) {
-  return !t.empty() && t.size() <= 18 &&
-         t.find_first_not_of("0123456789") == Text::npos;
-}
-
-// One note of this history file, read from the effects at `at`.
+// One note of a history file.
 struct HistoryNote {
+  Text history;  // the key of its path
   long length_before = 0;
   Text line;
 };
 
-bool read_note(const RunContext& context, const std::vector<Text>& effects, std::size_t at,
-               HistoryNote& note) {
+// The note's effects: "history <key> <length before> <size> <checksum>",
+// then the line in pieces.
+std::vector<Text> to_text(const HistoryNote& note) {
+  std::vector<Text> effects{effect_kind + " " + note.history + " " +
+                            std::to_string(note.length_before) + " " +
+                            std::to_string(note.line.size()) + " " + checksum_text(note.line)};
+  for (std::size_t at = 0; at < note.line.size(); at += piece_size) {
+    effects.push_back(piece_kind + note.line.substr(at, piece_size));
+  }
+  return effects;
+}
+
+// The note whose first effect is at `at`, as to_text writes it; false for
+// any other effects there.
+bool from_text(const std::vector<Text>& effects, std::size_t at, HistoryNote& note) {
   const std::vector<Text> words = words_of(effects[at]);
-  if (words.size() != 5 || words[0] != effect_kind || words[1] != history_key(context) ||
-      !is_count(words[2]) || !is_count(words[3])) {
+  if (words.size() != 5 || words[0] != effect_kind || !is_checksum_text(words[1]) ||
+      !is_digits(words[2], 18)) {
     return false;
   }
-  note.length_before = std::stol(words[2]);
-  note.line.clear();
-  for (std::size_t n = at + 1; n < effects.size() && effects[n].rfind(piece_kind, 0) == 0; ++n) {
-    note.line += effects[n].substr(piece_kind.size());
+  HistoryNote read{words[1], std::stol(words[2]), ""};
+  std::size_t end = at + 1;
+  for (; end < effects.size() && effects[end].rfind(piece_kind, 0) == 0; ++end) {
+    read.line += effects[end].substr(piece_kind.size());
   }
-  return note.line.size() == std::stoul(words[3]) && checksum_text(note.line) == words[4];
+  const std::vector<Text> written = to_text(read);
+  const auto first = effects.begin() + static_cast<std::ptrdiff_t>(at);
+  const auto last = effects.begin() + static_cast<std::ptrdiff_t>(end);
+  if (!std::equal(written.begin(), written.end(), first, last)) return false;
+  note = read;
+  return true;
 }
 
 // The line is written at the length the history had before it: over what
@@ -91,20 +106,14 @@ std::vector<Text> history_effects(RunContext& context, const Text& line) {
   const FileId history = open_binary(files, context.history_file_name);
   const long length = file_length(files, history);
   close(files, history);
-  std::vector<Text> effects{effect_kind + " " + history_key(context) + " " +
-                            std::to_string(length) + " " + std::to_string(line.size()) + " " +
-                            checksum_text(line)};
-  for (std::size_t at = 0; at < line.size(); at += piece_size) {
-    effects.push_back(piece_kind + line.substr(at, piece_size));
-  }
-  return effects;
+  return to_text(HistoryNote{history_key(context), length, line});
 }
 
 void append_history(RunContext& context, const std::vector<Text>& effects) {
   if (context.history_file_name.empty()) return;
   for (std::size_t at = 0; at < effects.size(); ++at) {
     HistoryNote note;
-    if (!read_note(context, effects, at, note)) continue;
+    if (!from_text(effects, at, note) || note.history != history_key(context)) continue;
     arm(context, Trap::history);
     carry_out(context, note);
   }

@@ -5,12 +5,12 @@
 
 #include <string_view>
 
+#include "core/run_state.h"  // most_task
+
 namespace kestrin {
 
 // Any task: the session start of whichever node comes last.
 constexpr int any_task = -1;
-// The largest task Maximus numbers (two hexadecimal digits in file names).
-constexpr int most_task = 255;
 
 // bytes: the log from a session start marker's first byte on; only the
 // bytes up to the first line end count.

@@ -1,5 +1,6 @@
 #include "core/configuration.h"
 
+#include "core/kept_days.h"
 #include "core/messages.h"
 #include "core/panel.h"
 #include "core/template_file.h"
@@ -54,7 +55,7 @@ bool store_optional_value(RunContext& context, const Text& key, const Text& valu
   } else if (key == "KD") {
     const double days = read_number(value);
     const Text given = trim_both(value);
-    if (given.size() != 1 || days < 1 || days > 9) {
+    if (given.size() != 1 || days < 1 || days > most_kept_days) {
       stop_with_message(context, msg::bad_keep_days, context.config_file_name,
                         path_on_disk(context.config_file_name) + " gives KD as \"" + value +
                             "\"");

@@ -24,35 +24,6 @@ Text kept_name(const Settings& settings, int day, const Text& extension) {
   return settings.ou + (day == 0 ? "" : std::to_string(day)) + "." + extension;
 }
 
-struct Move {
-  int day = 0;      // from OU + day to OU + (day + 1)
-  Text extension;   // "mec" or "bbs"
-  Text identity;    // size and checksum of the bytes moved, "-" for none
-};
-
-Text note_of(const Settings& settings, const Move& move) {
-  return effect_kind + " " + bulletin_key(settings) + " " + std::to_string(move.day) + " " +
-         move.extension + " " + move.identity;
-}
-
-bool read_move(const Settings& settings, const Text& effect, Move& move) {
-  const std::vector<Text> words = words_of(effect);
-  if (words.size() < 5 || words[0] != effect_kind || words[1] != bulletin_key(settings)) {
-    return false;
-  }
-  if (words[2].size() != 1 || words[2][0] < '0' || words[2][0] > '8') return false;
-  if (words[3] != "mec" && words[3] != "bbs") return false;
-  move.day = words[2][0] - '0';
-  move.extension = words[3];
-  if (words.size() == 5 && words[4] == "-") {
-    move.identity = "-";
-    return true;
-  }
-  if (words.size() != 6) return false;
-  move.identity = words[4] + " " + words[5];
-  return true;
-}
-
 // What the name holds, as a move's identity: "-" when it is not there.
 Text identity_at(FileTable& files, const Text& name) {
   if (!is_regular_file(files, name)) return "-";
@@ -62,7 +33,7 @@ Text identity_at(FileTable& files, const Text& name) {
 
 // Makes one move unless it is done. A source that no longer holds what was
 // noted has been moved or changed by another hand: it is left alone.
-void carry_out(RunContext& context, const Settings& settings, const Move& move) {
+void carry_out(RunContext& context, const Settings& settings, const KeepNote& move) {
   FileTable& files = context.files;
   const Text to = kept_name(settings, move.day + 1, move.extension);
   if (move.identity == "-") {
@@ -88,6 +59,29 @@ std::vector<Text> records_on_disk(RunContext& context) {
 
 }  // namespace
 
+Text to_text(const KeepNote& note) {
+  return effect_kind + " " + note.bulletin + " " + std::to_string(note.day) + " " +
+         note.extension + " " + note.identity;
+}
+
+bool from_text(const Text& text, KeepNote& note) {
+  const std::vector<Text> words = words_of(text);
+  if (words.size() < 5 || words.size() > 6 || words[0] != effect_kind ||
+      !is_checksum_text(words[1])) {
+    return false;
+  }
+  if (!is_digits(words[2], 2) || std::stoi(words[2]) >= most_kept_days) return false;
+  if (words[3] != "mec" && words[3] != "bbs") return false;
+  const bool none = words.size() == 5 && words[4] == "-";
+  const bool bytes = words.size() == 6 && is_digits(words[4], 18) && is_checksum_text(words[5]);
+  if (!none && !bytes) return false;
+  const KeepNote read{words[1], std::stoi(words[2]), words[3],
+                      none ? "-" : std::to_string(std::stoll(words[4])) + " " + words[5]};
+  if (to_text(read) != text) return false;
+  note = read;
+  return true;
+}
+
 void keep_days_bulletins(RunContext& context, const Settings& settings, Variables& variables) {
   if (context.keep_days == 0 || variables.days_kept) return;
   if (variables.last_run_date == run_today(context)) return;
@@ -95,24 +89,25 @@ void keep_days_bulletins(RunContext& context, const Settings& settings, Variable
   arm(context, Trap::kept_days);
   FileTable& files = context.files;
   close_all(files);
-  std::vector<Move> moves;
+  std::vector<KeepNote> moves;
   for (const char* extension : {"mec", "bbs"}) {
     for (int day = context.keep_days - 1; day >= 0; --day) {
-      moves.push_back({day, extension, identity_at(files, kept_name(settings, day, extension))});
+      moves.push_back({bulletin_key(settings), day, extension,
+                       identity_at(files, kept_name(settings, day, extension))});
     }
   }
   ListingMemory noted = variables.listing;
-  for (const Move& move : moves) noted.effects.push_back(note_of(settings, move));
+  for (const KeepNote& move : moves) noted.effects.push_back(to_text(move));
   write_data_file(context, records_on_disk(context), noted);
-  for (const Move& move : moves) carry_out(context, settings, move);
+  for (const KeepNote& move : moves) carry_out(context, settings, move);
 }
 
 void finish_kept_days(RunContext& context, const Settings& settings, Variables& variables) {
   std::vector<Text>& effects = variables.listing.effects;
   bool found = false;
   for (const Text& effect : effects) {
-    Move move;
-    if (!read_move(settings, effect, move)) continue;
+    KeepNote move;
+    if (!from_text(effect, move) || move.bulletin != bulletin_key(settings)) continue;
     arm(context, Trap::kept_days);
     carry_out(context, settings, move);
     found = true;

@@ -17,6 +17,23 @@
 
 namespace kestrin {
 
+// The most days KD keeps: OU + 1 to OU + 9.
+constexpr int most_kept_days = 9;
+
+// One move of the plan, as its note holds it.
+struct KeepNote {
+  Text bulletin;   // the checksum of OU's path
+  int day = 0;     // from OU + day to OU + (day + 1): 0 to most_kept_days - 1
+  Text extension;  // "mec" or "bbs"
+  Text identity;   // "<size> <checksum>" of the bytes moved, "-" for none
+  bool operator==(const KeepNote&) const = default;
+};
+
+// The note's text, and the note a text holds: false for any text that
+// to_text does not write (a note of another kind among them).
+Text to_text(const KeepNote& note);
+bool from_text(const Text& text, KeepNote& note);
+
 // On the first run of a day, once, whichever step starts the bulletin
 // afresh: notes the moves, makes them, and marks the variables so that the
 // run does not keep the day twice.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/record_access.h"
+#include "text/checksum.h"
 #include "text/error.h"
 
 namespace kestrin {
@@ -12,37 +13,39 @@ namespace {
 const Text header_word = "KESTRIN-LISTED";
 const Text layout_version = "1";
 
-bool is_count(const Text& t) {
-  return !t.empty() && t.size() <= 4 && std::all_of(t.begin(), t.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+Text header_text(std::size_t effects, std::size_t sessions) {
+  return header_word + " " + layout_version + " " + std::to_string(effects) + " " +
+         std::to_string(sessions);
 }
 
-bool is_checksum(const Text& t) {
-  return t.size() == 16 && std::all_of(t.begin(), t.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-  });
+// The counts of a header as header_text writes it; false for any other text.
+bool read_header(const Text& text, int& effects, int& sessions) {
+  const std::vector<Text> words = words_of(text);
+  if (words.size() != 4 || !is_digits(words[2], 4) || !is_digits(words[3], 4)) return false;
+  effects = std::stoi(words[2]);
+  sessions = std::stoi(words[3]);
+  return header_text(effects, sessions) == text;
 }
 
-Text session_text(const SessionMark& s) {
+Text to_text(const SessionMark& s) {
   const Text text = s.log + " " + std::to_string(s.position) + " " + s.line;
   return s.task < 0 ? text : text + " " + std::to_string(s.task);
 }
 
-bool is_number(const Text& t, size_t most_digits) {
-  return !t.empty() && t.size() <= most_digits &&
-         std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// false for a text that is no session record. Its fourth word, the task,
-// is missing in the records of older versions.
-bool parse_session(const Text& text, SessionMark& session) {
+// The session of a record as to_text writes it; false for any other text.
+// Its fourth word, the task, is missing in the records of older versions.
+bool from_text(const Text& text, SessionMark& session) {
   const std::vector<Text> words = words_of(text);
   if (words.size() != 3 && words.size() != 4) return false;
-  if (!is_checksum(words[0]) || !is_checksum(words[2]) || !is_number(words[1], 18)) return false;
-  if (words.size() == 4 && !is_number(words[3], 3)) return false;
-  session = {words[0], std::stol(words[1]), words[2], words.size() == 4 ? std::stoi(words[3]) : -1};
-  return session.position > 0;
+  if (!is_checksum_text(words[0]) || !is_checksum_text(words[2]) || !is_digits(words[1], 18)) {
+    return false;
+  }
+  if (words.size() == 4 && !is_digits(words[3], 3)) return false;
+  const SessionMark read{words[0], std::stol(words[1]), words[2],
+                         words.size() == 4 ? std::stoi(words[3]) : -1};
+  if (read.position <= 0 || read.task > most_task || to_text(read) != text) return false;
+  session = read;
+  return true;
 }
 
 // The same log, and the same node of it (a mark without a task stands for
@@ -54,11 +57,9 @@ bool same_log_and_task(const SessionMark& a, const SessionMark& b) {
 }  // namespace
 
 std::vector<Text> listing_records(const ListingMemory& memory) {
-  std::vector<Text> records{header_word + " " + layout_version + " " +
-                            std::to_string(memory.effects.size()) + " " +
-                            std::to_string(memory.sessions.size())};
+  std::vector<Text> records{header_text(memory.effects.size(), memory.sessions.size())};
   records.insert(records.end(), memory.effects.begin(), memory.effects.end());
-  for (const SessionMark& session : memory.sessions) records.push_back(session_text(session));
+  for (const SessionMark& session : memory.sessions) records.push_back(to_text(session));
   return records;
 }
 
@@ -73,18 +74,13 @@ bool holds_listing(const std::string& bytes) {
 
 ListingMemory read_listing(FileTable& files, FileId data) {
   try {
-    const std::vector<Text> header = words_of(read_record_text(files, data));
-    if (header.size() != 4 || header[0] != header_word || header[1] != layout_version ||
-        !is_count(header[2]) || !is_count(header[3])) {
-      return {};
-    }
+    int effects = 0, sessions = 0;
+    if (!read_header(read_record_text(files, data), effects, sessions)) return {};
     ListingMemory memory;
-    for (int n = std::stoi(header[2]); n > 0; --n) {
-      memory.effects.push_back(read_record_text(files, data));
-    }
-    for (int n = std::stoi(header[3]); n > 0; --n) {
+    for (int n = effects; n > 0; --n) memory.effects.push_back(read_record_text(files, data));
+    for (int n = sessions; n > 0; --n) {
       SessionMark session;
-      if (parse_session(read_record_text(files, data), session)) {
+      if (from_text(read_record_text(files, data), session)) {
         memory.sessions.push_back(session);
       }
     }

@@ -48,6 +48,9 @@ struct DailyTotals {
   Text minutes_text;
 };
 
+// The largest task Maximus numbers (two hexadecimal digits in file names).
+constexpr int most_task = 255;
+
 // What tells one session of a log from every other: the log (a checksum of
 // its path), where its session start marker begins (from 1) and a checksum
 // of the line that holds the marker; and the task (the node) that line

@@ -25,4 +25,8 @@ Text checksum_text(std::string_view bytes) {
   return sum.text();
 }
 
+bool is_checksum_text(const Text& t) {
+  return t.size() == 16 && t.find_first_not_of("0123456789abcdef") == Text::npos;
+}
+
 }  // namespace kestrin

@@ -11,6 +11,8 @@
 namespace kestrin {
 
 Text checksum_text(std::string_view bytes);
+// Whether the text is one that checksum_text makes.
+bool is_checksum_text(const Text& t);
 
 // The same checksum taken over bytes that come in pieces, so that a file is
 // summed without being held whole.

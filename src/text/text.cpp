@@ -101,4 +101,8 @@ std::vector<Text> words_of(const Text& t) {
   return words;
 }
 
+bool is_digits(const Text& t, std::size_t most) {
+  return !t.empty() && t.size() <= most && t.find_first_not_of("0123456789") == Text::npos;
+}
+
 }  // namespace kestrin

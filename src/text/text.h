@@ -34,5 +34,8 @@ Text join(const Text& a, const Text& b);
 // The words of a text between runs of blanks (spaces, tabs, line ends), as
 // the program's own notes in its files are written.
 std::vector<Text> words_of(const Text& t);
+// Whether the text is 1 to `most` decimal digits and nothing else, as the
+// counts of those notes are written.
+bool is_digits(const Text& t, std::size_t most);
 
 }  // namespace kestrin

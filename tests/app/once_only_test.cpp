@@ -160,6 +160,26 @@ TEST(OnceOnly, AStopInTheScreenFileAndARerunAfterItIsMendedCountTheCallOnce) {
   EXPECT_EQ(day_totals(t), totals_of(2));
 }
 
+// A run for a call whose session Maximus had not finished writing (a crash
+// cut it short, or the sign-off came after the run): what Maximus writes
+// after it is the same session's, listed already.
+TEST(OnceOnly, ASessionListedBeforeMaximusWroteItsEndIsListedAlreadyOnceItHas) {
+  TestRun t;
+  ASSERT_TRUE(testing::prepare_board(t, BoardState::fresh));
+  const std::string log = t.dir.read("max.log");
+  t.dir.write("max.log", log.substr(0, log.find("\r\n", log.find("calling (U#=23)")) + 2));
+  ASSERT_EQ(testing::run_board(t), 0);
+  ASSERT_EQ(testing::status_line(t.console).substr(0, 16), msg::job_completed);
+  const std::string bulletin = t.dir.read("callers.mec");
+  const std::string data = t.dir.read("kestrin.dat");
+  t.dir.write("max.log", log);
+  EXPECT_EQ(testing::run_board(t), 0);
+  EXPECT_EQ(testing::status_line(t.console), msg::listed_already);
+  EXPECT_EQ(t.dir.read("callers.mec"), bulletin);
+  EXPECT_EQ(t.dir.read("kestrin.dat"), data);
+  EXPECT_EQ(entries_in(bulletin), 1);
+}
+
 // A run ended after the listing was saved, before the bulletin took its
 // place: callers2.mec is left beside it.
 void stop_before_the_bulletin_is_replaced(TestRun& t) {
