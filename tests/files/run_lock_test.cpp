@@ -44,31 +44,31 @@ TEST(RunLock, ARunWaitingWhileItsDirectoryIsReplacedLocksTheNewOne) {
   const std::string place = fs::canonical(dir.path()).string() + "/board";
   fs::create_directory(place);
   RunLock before;  // the run before, inside
-  ASSERT_EQ(take_run_lock(before, place, 0), LockResult::taken);
+  ASSERT_EQ(take_run_lock(real_disk(), before, place, 0), LockResult::taken);
   RunLock waiting;
   std::atomic<bool> inside{false};
   LockResult result = LockResult::unavailable;
   std::thread waiter([&] {
-    result = take_run_lock(waiting, place, 10);
+    result = take_run_lock(real_disk(), waiting, place, 10);
     inside = true;
   });
   bool opened = false;
   for (int tries = 0; tries < 1000 && !opened; ++tries) {
     std::this_thread::sleep_for(5ms);
-    opened = opened_by_another(place, before.fd);
+    opened = opened_by_another(place, before.handle);
   }
   EXPECT_TRUE(opened) << "the waiting run never opened the directory";
   fs::rename(place, dir.file("old board"));
   fs::create_directory(place);
   RunLock newcomer;  // came after the move, inside the new directory
-  EXPECT_EQ(take_run_lock(newcomer, place, 0), LockResult::taken);
+  EXPECT_EQ(take_run_lock(real_disk(), newcomer, place, 0), LockResult::taken);
   release_run_lock(before);
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(inside) << "two runs inside the board's directory at once";
   release_run_lock(newcomer);
   waiter.join();
   EXPECT_EQ(result, LockResult::taken);
-  EXPECT_TRUE(same_directory(waiting.fd, place)) << "the run locked the moved directory";
+  EXPECT_TRUE(same_directory(waiting.handle, place)) << "the run locked the moved directory";
   release_run_lock(waiting);
 }
 
