@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <set>
 
 namespace kestrin {
 
@@ -18,65 +17,58 @@ constexpr dev_t memory_device = static_cast<dev_t>(-1);
 
 bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
 
-}  // namespace
-
-std::map<std::string, std::shared_ptr<const std::string>> MemoryDisk::changes() const {
-  std::map<std::string, std::shared_ptr<const std::string>> all;
-  for (const auto& [key, file] : files_) all[key] = file.bytes;
-  return all;
+std::string directory_of(const std::string& path) {
+  const std::string directory = directory_part(path);
+  return directory.empty() ? "." : directory;
 }
+
+}  // namespace
 
 MemoryDisk::File* MemoryDisk::file_at(const std::string& key) {
   const auto found = files_.find(key);
   return found != files_.end() ? &found->second : nullptr;
 }
 
-EntryInfo MemoryDisk::info_of(const File& file) const {
-  EntryInfo info = file.info;
-  info.size = static_cast<off_t>(file.bytes->size());
-  return info;
-}
-
 void MemoryDisk::touch(File& file) {
   file.info.modified_ns = file.info.changed_ns = changed_in_memory + ++changes_made_;
 }
 
-int MemoryDisk::stat(const std::string& path, EntryInfo& info) {
+// A file moved here is the file below, as it is there.
+int MemoryDisk::stat_of(const std::string& path, EntryInfo& info, bool follow) {
   const File* file = file_at(absolute_path(path));
-  if (file == nullptr) return below_.stat(path, info);
-  if (file->bytes == nullptr) return ENOENT;
-  info = info_of(*file);
+  if (file == nullptr) return follow ? below_.stat(path, info) : below_.lstat(path, info);
+  if (file->removed()) return ENOENT;
+  if (!file->below.empty()) return below_.lstat(file->below, info);
+  info = file->info;
+  info.size = static_cast<off_t>(file->bytes->size());
   return 0;
 }
+
+int MemoryDisk::stat(const std::string& path, EntryInfo& info) { return stat_of(path, info, true); }
 
 int MemoryDisk::lstat(const std::string& path, EntryInfo& info) {
-  const File* file = file_at(absolute_path(path));
-  if (file == nullptr) return below_.lstat(path, info);
-  if (file->bytes == nullptr) return ENOENT;
-  info = info_of(*file);
-  return 0;
+  return stat_of(path, info, false);
 }
 
-// The names below, less those removed, and those made in memory.
+// The names below, less those removed, and those the plan has made there.
 int MemoryDisk::list(const std::string& directory, std::vector<std::string>& names) {
   const int e = below_.list(directory, names);
   if (e != 0) names.clear();
   const std::string parent = absolute_path(directory.empty() ? "." : directory);
   const std::string prefix = parent == "/" ? "/" : parent + "/";
-  std::set<std::string> made;
+  std::set<std::string> there;
   for (const auto& [key, file] : files_) {
     if (key.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string name = key.substr(prefix.size());
     if (name.empty() || name.find('/') != std::string::npos) continue;
-    if (file.bytes != nullptr) made.insert(name);
+    if (!file.removed()) there.insert(name);
   }
   names.erase(std::remove_if(names.begin(), names.end(),
                              [&](const std::string& name) {
-                               const File* file = file_at(prefix + name);
-                               return file != nullptr && (file->bytes == nullptr || made.count(name));
+                               return file_at(prefix + name) != nullptr;
                              }),
               names.end());
-  names.insert(names.end(), made.begin(), made.end());
+  names.insert(names.end(), there.begin(), there.end());
   return e;
 }
 
@@ -89,7 +81,13 @@ int MemoryDisk::real_path(const std::string& path, std::string& real) {
 int MemoryDisk::remove(const std::string& path) {
   const std::string key = absolute_path(path);
   const File* file = file_at(key);
-  if (file != nullptr && file->bytes == nullptr) return ENOENT;
+  if (file != nullptr && file->removed()) return ENOENT;
+  if (through_.count(key) != 0) {
+    // What is left of a file written through is removed for real.
+    files_.erase(key);
+    made_through_.erase(key);
+    return below_.remove(path);
+  }
   if (file == nullptr) {
     EntryInfo info;
     const int e = below_.lstat(path, info);
@@ -102,43 +100,37 @@ int MemoryDisk::remove(const std::string& path) {
   return 0;
 }
 
-int MemoryDisk::read_below(const std::string& path, std::shared_ptr<std::string>& bytes) {
-  DiskHandle handle = no_handle;
-  int e = below_.open(path, O_RDONLY, handle);
-  if (e != 0) return e;
-  EntryInfo info;
-  e = below_.info(handle, info);
-  bytes = std::make_shared<std::string>(static_cast<size_t>(e == 0 ? info.size : 0), '\0');
-  std::size_t got = 0;
-  if (e == 0) e = below_.read_at(handle, bytes->data(), bytes->size(), 0, got);
-  bytes->resize(got);
-  below_.close(handle);
-  return e;
-}
-
-int MemoryDisk::rename(const std::string& from, const std::string& to) {
+// What the disk below would refuse to a rename.
+int MemoryDisk::refused_rename(const std::string& from, const std::string& to) {
   for (const std::string* path : {&from, &to}) {
     const int e = below_.may_change(directory_part(*path));
     if (e != 0) return e;
   }
   EntryInfo from_directory, to_directory;
-  if (below_.stat(directory_part(from).empty() ? "." : directory_part(from), from_directory) == 0 &&
-      below_.stat(directory_part(to).empty() ? "." : directory_part(to), to_directory) == 0 &&
+  if (below_.stat(directory_of(from), from_directory) == 0 &&
+      below_.stat(directory_of(to), to_directory) == 0 &&
       from_directory.device != to_directory.device) {
     return EXDEV;
   }
+  return 0;
+}
+
+// Nothing is read: a file below that is renamed stays what it is below, and
+// the plan moves it.
+int MemoryDisk::rename(const std::string& from, const std::string& to) {
+  const int refused = refused_rename(from, to);
+  if (refused != 0) return refused;
   const std::string key = absolute_path(from);
   File moved;
   if (const File* file = file_at(key)) {
-    if (file->bytes == nullptr) return ENOENT;
+    if (file->removed()) return ENOENT;
     moved = *file;
   } else {
     const int e = below_.lstat(from, moved.info);
     if (e != 0) return e;
-    const int read = read_below(from, moved.bytes);
-    if (read != 0) return read;
+    moved.below = from;
   }
-  touch(moved);
+  if (moved.bytes != nullptr) touch(moved);
   files_[absolute_path(to)] = moved;
   files_[key] = File{};
   return 0;
@@ -148,10 +140,25 @@ int MemoryDisk::sync_directory(const std::string&) { return 0; }
 
 int MemoryDisk::take_access(const std::string&, const EntryInfo&) { return 0; }
 
+void MemoryDisk::write_through(const std::string& path) { through_.insert(absolute_path(path)); }
+
+void MemoryDisk::discard() {
+  for (const auto& [key, path] : made_through_) {
+    const int removed = below_.remove(path);
+    static_cast<void>(removed);  // nothing more to undo
+  }
+  made_through_.clear();
+}
+
 DiskHandle MemoryDisk::add(Opening opening) {
   const DiskHandle handle = next_handle_++;
   openings_[handle] = std::move(opening);
   return handle;
+}
+
+MemoryDisk::Opening* MemoryDisk::opening_of(DiskHandle handle) {
+  const auto found = openings_.find(handle);
+  return found != openings_.end() ? &found->second : nullptr;
 }
 
 // A file made in memory; `like` is the file below it takes the place of.
@@ -186,25 +193,43 @@ int MemoryDisk::open_in_memory(const std::string& key, int flags, DiskHandle& ha
   return 0;
 }
 
-// A file below: read from there until its first change. A file to be
-// written is opened for writing below, to meet the refusal a run would
-// meet; one to be emptied takes its place in memory at once.
+// A file below, or moved here from below: read from there until its first
+// change. One to be written is opened for writing below, to meet the
+// refusal a run would meet; one to be emptied takes its place in memory.
 int MemoryDisk::open_below(const std::string& path, const std::string& key, int flags,
                            DiskHandle& handle) {
+  const File* file = file_at(key);
+  const std::string below = file != nullptr ? file->below : path;
   EntryInfo info;
-  const bool there = below_.lstat(path, info) == 0;
+  const bool there = below_.lstat(below, info) == 0;
   if (!there && (flags & O_CREAT) != 0) return make_file(path, key, nullptr, handle, flags);
   if (there && (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) return EEXIST;
-  DiskHandle below = no_handle;
-  const int e = below_.open(path, flags & ~(O_CREAT | O_TRUNC | O_EXCL), below);
+  DiskHandle opened = no_handle;
+  const int e = below_.open(below, flags & ~(O_CREAT | O_TRUNC | O_EXCL), opened);
   if (e != 0) return e;
   if ((flags & O_TRUNC) == 0 || !writes(flags)) {
-    handle = add({key, below, writes(flags)});
+    const bool through = made_through_.count(absolute_path(below)) != 0;
+    handle = add({key, opened, writes(flags), through});
     return 0;
   }
-  below_.info(below, info);
-  below_.close(below);
+  below_.info(opened, info);
+  below_.close(opened);
   return make_file(path, key, &info, handle, flags);
+}
+
+// Made on the disk below and written there; the plan knows it as the file
+// below of its name.
+int MemoryDisk::open_through(const std::string& path, const std::string& key, int flags,
+                             DiskHandle& handle) {
+  DiskHandle opened = no_handle;
+  const int e = below_.open(path, flags, opened);
+  if (e != 0) return e;
+  made_through_[key] = path;
+  File file;
+  file.below = path;
+  files_[key] = file;
+  handle = add({key, opened, writes(flags), true});
+  return 0;
 }
 
 int MemoryDisk::open(const std::string& path, int flags, DiskHandle& handle) {
@@ -215,20 +240,22 @@ int MemoryDisk::open(const std::string& path, int flags, DiskHandle& handle) {
     return e;
   }
   const std::string key = absolute_path(path);
+  if (through_.count(key) != 0 && (flags & O_CREAT) != 0) {
+    return open_through(path, key, flags, handle);
+  }
   const File* file = file_at(key);
-  if (file == nullptr) return open_below(path, key, flags, handle);
-  if (file->bytes != nullptr) return open_in_memory(key, flags, handle);
+  if (file == nullptr || !file->below.empty()) return open_below(path, key, flags, handle);
+  if (!file->removed()) return open_in_memory(key, flags, handle);
   if ((flags & O_CREAT) == 0) return ENOENT;
   return make_file(path, key, nullptr, handle, flags);
 }
 
 int MemoryDisk::read_at(DiskHandle handle, char* data, std::size_t n, off_t offset,
                         std::size_t& got) {
-  const auto found = openings_.find(handle);
-  if (found == openings_.end()) return EBADF;
-  const Opening& opening = found->second;
-  if (opening.below != no_handle) return below_.read_at(opening.below, data, n, offset, got);
-  const std::string& bytes = *files_[opening.key].bytes;
+  const Opening* opening = opening_of(handle);
+  if (opening == nullptr) return EBADF;
+  if (opening->below != no_handle) return below_.read_at(opening->below, data, n, offset, got);
+  const std::string& bytes = *files_[opening->key].bytes;
   got = 0;
   if (offset < static_cast<off_t>(bytes.size())) {
     got = std::min(n, bytes.size() - static_cast<std::size_t>(offset));
@@ -259,11 +286,12 @@ int MemoryDisk::copy_to_memory(Opening& opening) {
 }
 
 int MemoryDisk::write_at(DiskHandle handle, const char* data, std::size_t n, off_t offset) {
-  const auto found = openings_.find(handle);
-  if (found == openings_.end() || !found->second.writable) return EBADF;
-  const int e = copy_to_memory(found->second);
+  Opening* opening = opening_of(handle);
+  if (opening == nullptr || !opening->writable) return EBADF;
+  if (opening->through) return below_.write_at(opening->below, data, n, offset);
+  const int e = copy_to_memory(*opening);
   if (e != 0) return e;
-  File& file = files_[found->second.key];
+  File& file = files_[opening->key];
   std::string& bytes = *file.bytes;
   const auto at = static_cast<std::size_t>(offset);
   if (bytes.size() < at + n) bytes.resize(at + n, '\0');
@@ -273,30 +301,37 @@ int MemoryDisk::write_at(DiskHandle handle, const char* data, std::size_t n, off
 }
 
 int MemoryDisk::info(DiskHandle handle, EntryInfo& info) {
-  const auto found = openings_.find(handle);
-  if (found == openings_.end()) return EBADF;
-  if (found->second.below != no_handle) return below_.info(found->second.below, info);
-  info = info_of(files_[found->second.key]);
+  const Opening* opening = opening_of(handle);
+  if (opening == nullptr) return EBADF;
+  if (opening->below != no_handle) return below_.info(opening->below, info);
+  const File& file = files_[opening->key];
+  info = file.info;
+  info.size = static_cast<off_t>(file.bytes->size());
   return 0;
 }
 
 int MemoryDisk::truncate(DiskHandle handle, off_t length) {
-  const auto found = openings_.find(handle);
-  if (found == openings_.end() || !found->second.writable) return EBADF;
-  const int e = copy_to_memory(found->second);
+  Opening* opening = opening_of(handle);
+  if (opening == nullptr || !opening->writable) return EBADF;
+  if (opening->through) return below_.truncate(opening->below, length);
+  const int e = copy_to_memory(*opening);
   if (e != 0) return e;
-  File& file = files_[found->second.key];
+  File& file = files_[opening->key];
   file.bytes->resize(static_cast<std::size_t>(length), '\0');
   touch(file);
   return 0;
 }
 
-int MemoryDisk::sync(DiskHandle handle) { return openings_.count(handle) != 0 ? 0 : EBADF; }
+int MemoryDisk::sync(DiskHandle handle) {
+  const Opening* opening = opening_of(handle);
+  if (opening == nullptr) return EBADF;
+  return opening->through ? below_.sync(opening->below) : 0;
+}
 
 int MemoryDisk::lock(DiskHandle handle) {
-  const auto found = openings_.find(handle);
-  if (found == openings_.end()) return EBADF;
-  return found->second.below != no_handle ? below_.lock(found->second.below) : 0;
+  const Opening* opening = opening_of(handle);
+  if (opening == nullptr) return EBADF;
+  return opening->below != no_handle ? below_.lock(opening->below) : 0;
 }
 
 int MemoryDisk::close(DiskHandle handle) {
@@ -305,6 +340,49 @@ int MemoryDisk::close(DiskHandle handle) {
   const DiskHandle below = found->second.below;
   openings_.erase(found);
   return below != no_handle ? below_.close(below) : 0;
+}
+
+std::vector<PlannedChange> MemoryDisk::planned_changes() {
+  std::vector<PlannedChange> moves, others;
+  std::set<std::string> sources;
+  for (const auto& [key, file] : files_) {
+    PlannedChange change;
+    change.path = key;
+    if (!file.below.empty()) {
+      if (absolute_path(file.below) == key) continue;  // written through in its place
+      change.kind = PlannedChange::Kind::move;
+      change.from = absolute_path(file.below);
+      below_.lstat(change.from, change.identity);
+      sources.insert(change.from);
+      moves.push_back(change);
+    } else if (file.bytes != nullptr) {
+      change.bytes = file.bytes;
+      others.push_back(change);
+    } else if (below_.lstat(key, change.identity) == 0) {
+      change.kind = PlannedChange::Kind::remove;
+      others.push_back(change);
+    }
+  }
+  // A file moved away is gone by the move.
+  others.erase(std::remove_if(others.begin(), others.end(),
+                              [&](const PlannedChange& c) {
+                                return c.kind == PlannedChange::Kind::remove &&
+                                       sources.count(c.path) != 0;
+                              }),
+               others.end());
+  // A move into a name goes after the move out of it.
+  std::vector<PlannedChange> ordered;
+  while (!moves.empty()) {
+    auto next = std::find_if(moves.begin(), moves.end(), [&](const PlannedChange& m) {
+      return std::none_of(moves.begin(), moves.end(),
+                          [&](const PlannedChange& other) { return other.from == m.path; });
+    });
+    if (next == moves.end()) next = moves.begin();  // a ring of moves: no order holds it
+    ordered.push_back(*next);
+    moves.erase(next);
+  }
+  ordered.insert(ordered.end(), others.begin(), others.end());
+  return ordered;
 }
 
 }  // namespace kestrin

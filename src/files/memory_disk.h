@@ -1,29 +1,53 @@
 // A disk that keeps every change in memory over another disk, which it only
-// reads: the bytes of every file made or written, and a removal for every
-// file removed or renamed away. Lookups, listings and reads see them over
-// the disk below; what that disk would refuse (a directory whose entries
-// may not change, a file that may not be written, a rename across file
-// systems, a directory where a file is removed) is asked of it and refused
-// as it would be. A dry run works on it; nothing of it ever reaches the
-// disk below. A file read from below is copied into memory at its first
-// change, and every opening of it then reads the copy.
+// reads: the bytes of every file made or written, a removal for every file
+// removed, and for a file renamed the file below whose bytes it has, so
+// that a rename reads nothing. Lookups, listings and reads see the changes
+// over the disk below; what that disk would refuse (a directory whose
+// entries may not change, a file that may not be written, a rename across
+// file systems, a directory where a file is removed) is asked of it and
+// refused as it would be. A file read from below is copied into memory at
+// its first change, and every opening of it then reads the copy.
+//
+// A dry run works on it and throws it away. A run plans on it, and then
+// makes its changes real in the order planned_changes gives; a file too
+// large to keep in memory (the new bulletin) may be written straight to the
+// disk below under a name callers never see (write_through), and moved
+// into place with the rest.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "files/disk.h"
 
 namespace kestrin {
 
+// One change a plan makes to the disk below, by absolute path.
+struct PlannedChange {
+  enum class Kind { write, move, remove };
+  Kind kind = Kind::write;
+  std::string path;
+  std::shared_ptr<const std::string> bytes;  // write: what the file is to hold
+  std::string from;                          // move: the file below that takes the path
+  EntryInfo identity;  // move and remove: the file below (`from` or `path`) as it is now
+};
+
 class MemoryDisk final : public Disk {
  public:
   explicit MemoryDisk(Disk& below) : below_(below) {}
 
-  // What the disk holds in memory, by absolute path: a file's bytes, or
-  // nullptr for a file removed.
-  std::map<std::string, std::shared_ptr<const std::string>> changes() const;
+  // The changes, in an order in which they can be made one after another:
+  // a file is moved away before another takes its name.
+  std::vector<PlannedChange> planned_changes();
+  // Files made at the name given are made on the disk below, and written
+  // there; a rename of one is a move planned like any other.
+  void write_through(const std::string& path);
+  // Removes from the disk below what was written through, for a plan that
+  // is not carried out.
+  void discard();
 
   int stat(const std::string& path, EntryInfo& info) override;
   int lstat(const std::string& path, EntryInfo& info) override;
@@ -45,32 +69,42 @@ class MemoryDisk final : public Disk {
   int close(DiskHandle handle) override;
 
  private:
-  // A file as the disk holds it in memory; no bytes: removed.
+  // A file as the plan has it: its bytes in memory, or the file below whose
+  // bytes it has, or neither: removed.
   struct File {
     std::shared_ptr<std::string> bytes;
-    EntryInfo info;  // its kind and identity; size and times follow the bytes
+    std::string below;
+    EntryInfo info;  // its kind and identity; the size follows the bytes
+    bool removed() const { return bytes == nullptr && below.empty(); }
   };
-  // An opening: of a file in memory, or of one below until it changes.
+  // An opening: of a file in memory, or of one below until it changes, or
+  // of one written through.
   struct Opening {
     std::string key;
     DiskHandle below = no_handle;
     bool writable = false;
+    bool through = false;
   };
 
   File* file_at(const std::string& key);
+  int stat_of(const std::string& path, EntryInfo& info, bool follow);
   int open_in_memory(const std::string& key, int flags, DiskHandle& handle);
   int open_below(const std::string& path, const std::string& key, int flags, DiskHandle& handle);
+  int open_through(const std::string& path, const std::string& key, int flags,
+                   DiskHandle& handle);
   int make_file(const std::string& path, const std::string& key, const EntryInfo* like,
                 DiskHandle& handle, int flags);
   int copy_to_memory(Opening& opening);
-  int read_below(const std::string& path, std::shared_ptr<std::string>& bytes);
-  EntryInfo info_of(const File& file) const;
+  int refused_rename(const std::string& from, const std::string& to);
+  Opening* opening_of(DiskHandle handle);
   DiskHandle add(Opening opening);
   void touch(File& file);
 
   Disk& below_;
   std::map<std::string, File> files_;
   std::map<DiskHandle, Opening> openings_;
+  std::set<std::string> through_;  // keys written through
+  std::map<std::string, std::string> made_through_;  // by key, the path made there
   DiskHandle next_handle_ = 1;
   long long changes_made_ = 0;
   ino_t next_inode_ = 1;

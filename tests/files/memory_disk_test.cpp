@@ -12,6 +12,7 @@
 #include "files/file_services.h"
 #include "files/files.h"
 #include "files/record_access.h"
+#include "files/text_input.h"
 #include "files/text_output.h"
 #include "support/error_of.h"
 #include "support/faulty_disk.h"
@@ -87,6 +88,61 @@ TEST_F(OverAFaultyDisk, AFileIsCopiedAtItsFirstChangeAndEveryOpeningSeesTheCopy)
   close_all(files);
   EXPECT_EQ(read_whole_file(files, "data.dat"), std::string("\x04\x00" "xyz!", 6));
   EXPECT_EQ(dir.read("data.dat"), std::string("\x03\x00" "abc", 5));
+}
+
+// What a plan changes, in an order that can be made one change after
+// another: kept bulletins move on from the oldest, and the new bulletin,
+// written through under its own name, takes the bulletin's place last.
+TEST_F(OverAFaultyDisk, APlanMovesFilesWithoutReadingThemAndOrdersItsChanges) {
+  for (const char* name : {"b.mec", "b1.mec", "b2.mec", "gone.txt"}) dir.write(name, name);
+  MemoryDisk& plan = static_cast<MemoryDisk&>(disk_of(files));
+  plan.write_through(dir.file("b0.mec"));
+  std::vector<std::string> asked;
+  fault = [&](const std::string& op, const std::string& path) {
+    asked.push_back(op + " " + path.substr(path.find_last_of('/') + 1));
+    return 0;
+  };
+  replace_file(files, "b2.mec", "b3.mec");
+  replace_file(files, "b1.mec", "b2.mec");
+  replace_file(files, "b.mec", "b1.mec");
+  for (const std::string& a : asked) {
+    EXPECT_NE(a.substr(0, 7), "read_at") << "a rename read the file: " << a;
+  }
+  fault = nullptr;
+  const FileId fresh = create_text_output(files, "b0.mec");
+  write_line(files, fresh, "new");
+  close(files, fresh);
+  EXPECT_EQ(dir.read("b0.mec"), "new\r\n") << "written through to the disk below";
+  replace_file(files, "b0.mec", "b.mec");
+  delete_files(files, "gone.txt");
+  close(files, create_text_output(files, "list.tmp"));
+  delete_files(files, "list.tmp");
+  write_whole_file(files, "small.dat", "small");
+
+  std::vector<std::string> done;
+  for (const PlannedChange& c : plan.planned_changes()) {
+    const std::string name = c.path.substr(c.path.find_last_of('/') + 1);
+    const std::string from = c.from.substr(c.from.find_last_of('/') + 1);
+    switch (c.kind) {
+      case PlannedChange::Kind::move:
+        done.push_back(from + " -> " + name);
+        break;
+      case PlannedChange::Kind::write:
+        done.push_back("write " + name + " " + *c.bytes);
+        break;
+      case PlannedChange::Kind::remove:
+        done.push_back("remove " + name);
+        break;
+    }
+  }
+  EXPECT_EQ(done, (std::vector<std::string>{"b2.mec -> b3.mec", "b1.mec -> b2.mec",
+                                            "b.mec -> b1.mec", "b0.mec -> b.mec",
+                                            "remove gone.txt", "write small.dat small"}));
+  for (const char* name : {"b.mec", "b1.mec", "b2.mec", "gone.txt"}) {
+    EXPECT_EQ(dir.read(name), name) << "the plan changed nothing below";
+  }
+  plan.discard();
+  EXPECT_FALSE(dir.exists("b0.mec")) << "what was written through goes with the plan";
 }
 
 }  // namespace
