@@ -1,7 +1,10 @@
 // Running an outside command line through the command interpreter. The
 // child's standard output and error come back through one pipe and go onto
 // the console as they arrive, so the screen model knows where the output
-// ended whether or not a terminal is attached. The child inherits our
+// ended whether or not a terminal is attached. The run waits for the
+// interpreter, not for what it leaves running: a child started in the
+// background may keep the pipe open, and holds neither the run nor the
+// lock. The child inherits our
 // standard input as it is (no terminal is handed over beyond that) and none
 // of our other descriptors: ours are close-on-exec. It leads a process group
 // of its own, so that a command that never ends can be ended with everything
@@ -89,17 +92,35 @@ int milliseconds_until(Clock::time_point deadline) {
   return static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
 }
 
-// Shows what arrives until every writer has closed the pipe, keeping the
-// first of it; false when the deadline came first.
-bool show_output_until_closed(Console& console, int fd, Clock::time_point deadline,
-                              Text& kept) {
+// Whether the interpreter has ended (its status taken); a child it leaves
+// running may hold the pipe open long after.
+bool has_ended(pid_t child, int& status) {
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return true;
+    if (done < 0 && errno == EINTR) continue;
+    return done < 0;  // nothing left to wait for
+  }
+}
+
+// Shows what arrives until every writer has closed the pipe, or the
+// interpreter has ended and nothing more is there to read, keeping the
+// first of it; false when the deadline came first. `ended` tells whether
+// the interpreter's status was taken on the way.
+bool show_output_until_done(Console& console, int fd, Clock::time_point deadline, pid_t child,
+                            int& status, bool& ended, Text& kept) {
+  constexpr int look_again_ms = 50;  // how soon an ended interpreter is noticed
   char buffer[4096];
   for (;;) {
     if (Clock::now() >= deadline) return false;
     pollfd ready{fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, milliseconds_until(deadline) + 1);
+    const int polled = poll(&ready, 1, std::min(milliseconds_until(deadline) + 1, look_again_ms));
     if (polled < 0 && errno == EINTR) continue;
-    if (polled == 0) continue;
+    if (polled == 0) {
+      if (!ended) ended = has_ended(child, status);
+      if (ended) return true;
+      continue;
+    }
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return true;
@@ -191,8 +212,10 @@ CommandEnd run_command_line(Console& console, const Text& comspec, const Text& c
   output.write_end = -1;
   int status = 0;
   Text kept;
-  const bool ended = show_output_until_closed(console, output.read_end, deadline, kept) &&
-                     wait_until(child, deadline, child_end.child_end, status);
+  bool status_taken = false;
+  const bool ended = show_output_until_done(console, output.read_end, deadline, child, status,
+                                            status_taken, kept) &&
+                     (status_taken || wait_until(child, deadline, child_end.child_end, status));
   if (!ended) end_group(child, status);
   release_child_group();
   if (!ended) return {CommandEnd::How::timed_out, 0, kept};

@@ -145,6 +145,8 @@ TEST_F(CommandRun, TellsHowTheCommandEndedAndEndsItsGroupPastTheLimit) {
       // longer than the limit.
       {"exec >&- 2>&-; sleep 0.1; exit 4", {How::exited, 4}},
       {"exec >&- 2>&-; sleep 30", {How::timed_out, 0}},
+      // A child it leaves running in the background holds the run no longer.
+      {"sleep 2 & exit 5", {How::exited, 5}},
       // It starts with no signal blocked, as the program was started.
       {"exec grep -q '^SigBlk:[[:space:]]*0*$' /proc/self/status", {How::exited, 0}},
   };
