@@ -5,8 +5,10 @@
 namespace kestrin {
 
 Text before_control_byte(const Text& t) {
-  const auto control =
-      std::find_if(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+  const auto control = std::find_if(t.begin(), t.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127;
+  });
   return Text(t.begin(), control);
 }
 

@@ -8,7 +8,8 @@
 
 namespace kestrin {
 
-// The text up to, not including, its first byte below 32.
+// The text up to, not including, its first control byte: below 32, or DEL
+// (127), which a terminal takes for a key and MECCA shows as a glyph.
 Text before_control_byte(const Text& t);
 
 }  // namespace kestrin

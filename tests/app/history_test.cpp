@@ -87,7 +87,8 @@ TEST(History, TextsAreEscapedAndInUtf8) {
   TestRun t;
   testing::copy_fixture("board", t.dir);
   add_history_statement(t);
-  // Quotes, a backslash, DEL and the letters of code page 437.
+  // Quotes, a backslash and the letters of code page 437; DEL ends the name
+  // as any control byte does.
   const std::string name = "Ann \"Ace\" O\\Brien\x7fM\x81ller";
   const std::string city = "Z\x81rich \xE1";
   std::string user(93, '\0');
@@ -103,12 +104,12 @@ TEST(History, TextsAreEscapedAndInUtf8) {
   t.dir.write("max.log", log);
   ASSERT_EQ(testing::run_board(t), 0);
   const std::string line = t.dir.read(history);
-  EXPECT_NE(line.find("\"name\":\"Ann \\\"Ace\\\" O\\\\Brien\\u007fM\xC3\xBCller\""),
+  EXPECT_NE(line.find("\"name\":\"Ann \\\"Ace\\\" O\\\\Brien\",\"city\":\"Z\xC3\xBCrich"),
             std::string::npos)
       << line;
   const auto values = testing::read_json_object(lines_of(line).at(0));
   ASSERT_TRUE(values.has_value()) << line;
-  EXPECT_EQ(values->at("name"), text("Ann \"Ace\" O\\Brien\x7fM\xC3\xBCller"));
+  EXPECT_EQ(values->at("name"), text("Ann \"Ace\" O\\Brien"));
   EXPECT_EQ(values->at("city"), text("Z\xC3\xBCrich \xC3\x9F"));
   EXPECT_EQ(values->at("alias"), text("J\xC3\xBCrgen \"JJ\""));
   EXPECT_NE(t.dir.read("callers.mec").find("1   " + name.substr(0, 13)), std::string::npos)
