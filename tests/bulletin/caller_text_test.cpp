@@ -113,7 +113,7 @@ TEST(CallerText, NoControlByteOfTheLogReachesTheBulletinAndEveryEntryIsKept) {
   } cases[] = {{'\x01', "\r\n"}, {'\x09', "\r\n"}, {'\x0C', "\r\n"}, {'\x17', "\r\n"},
                {'\x19', "\r\n"}, {'\x1A', "\r\n"}, {'\x0A', "\r\n"}, {'\x01', "\n"},
                {'\x09', "\n"},   {'\x0C', "\n"},   {'\x17', "\n"},   {'\x19', "\n"},
-               {'\x1A', "\n"}};
+               {'\x1A', "\n"},   {'\x7F', "\r\n"}, {'\x7F', "\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE("byte " + std::to_string(c.control) + (c.end[0] == '\n' ? ", LF" : ", CR LF"));
     const std::string x(1, c.control);
@@ -151,7 +151,8 @@ TEST(CallerText, NoControlByteOfTheLogReachesTheBulletinAndEveryEntryIsKept) {
     for (size_t i = 0; i < bytes.size(); ++i) {
       const bool line_end = bytes.compare(i, 2, "\r\n") == 0;
       if (line_end) ++i;
-      EXPECT_TRUE(line_end || static_cast<unsigned char>(bytes[i]) >= 32) << "at " << i;
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      EXPECT_TRUE(line_end || (byte >= 32 && byte != 127)) << "at " << i;
     }
   }
 }
