@@ -18,8 +18,8 @@ const Text piece_kind = "history-line ";
 // A record holds 126 bytes of text.
 constexpr std::size_t piece_size = 100;
 
-Text history_key(const RunContext& context) {
-  return checksum_text(canonical_path(context.history_file_name));
+Text history_key(const RunFiles& names) {
+  return checksum_text(canonical_path(names.history_file_name));
 }
 
 bool is_count(const Text& t) {
@@ -33,10 +33,10 @@ struct HistoryNote {
   Text line;
 };
 
-bool read_note(const RunContext& context, const std::vector<Text>& effects, std::size_t at,
+bool read_note(const RunFiles& names, const std::vector<Text>& effects, std::size_t at,
                HistoryNote& note) {
   const std::vector<Text> words = words_of(effects[at]);
-  if (words.size() != 5 || words[0] != effect_kind || words[1] != history_key(context) ||
+  if (words.size() != 5 || words[0] != effect_kind || words[1] != history_key(names) ||
       !is_count(words[2]) || !is_count(words[3])) {
     return false;
   }
@@ -52,9 +52,9 @@ bool read_note(const RunContext& context, const std::vector<Text>& effects, std:
 // a cut-short append left, or after the end. A history that has grown past
 // the line, or shrunk below where it began, is another's doing and is left
 // alone.
-void carry_out(RunContext& context, const HistoryNote& note) {
+void carry_out(RunContext& context, const RunFiles& names, const HistoryNote& note) {
   FileTable& files = context.files;
-  const Text& name = context.history_file_name;
+  const Text& name = names.history_file_name;
   const FileId history = open_binary(files, name);
   const long length = file_length(files, history);
   const long end = note.length_before + static_cast<long>(note.line.size());
@@ -86,27 +86,25 @@ void carry_out(RunContext& context, const HistoryNote& note) {
 
 }  // namespace
 
-std::vector<Text> history_effects(RunContext& context, const Text& line) {
-  FileTable& files = context.files;
-  const FileId history = open_binary(files, context.history_file_name);
+std::vector<Text> history_effects(FileTable& files, const RunFiles& names, const Text& line) {
+  const FileId history = open_binary(files, names.history_file_name);
   const long length = file_length(files, history);
   close(files, history);
-  std::vector<Text> effects{effect_kind + " " + history_key(context) + " " +
-                            std::to_string(length) + " " + std::to_string(line.size()) + " " +
-                            checksum_text(line)};
+  std::vector<Text> effects{effect_kind + " " + history_key(names) + " " + std::to_string(length) +
+                            " " + std::to_string(line.size()) + " " + checksum_text(line)};
   for (std::size_t at = 0; at < line.size(); at += piece_size) {
     effects.push_back(piece_kind + line.substr(at, piece_size));
   }
   return effects;
 }
 
-void append_history(RunContext& context, const std::vector<Text>& effects) {
-  if (context.history_file_name.empty()) return;
+void append_history(RunContext& context, const RunFiles& names, const std::vector<Text>& effects) {
+  if (names.history_file_name.empty()) return;
   for (std::size_t at = 0; at < effects.size(); ++at) {
     HistoryNote note;
-    if (!read_note(context, effects, at, note)) continue;
+    if (!read_note(names, effects, at, note)) continue;
     arm(context, Trap::history);
-    carry_out(context, note);
+    carry_out(context, names, note);
   }
 }
 
