@@ -98,7 +98,8 @@ bool asks_help(Run& run) {
   return is_help_request(run.command_line) || asks_for_help(run.arguments);
 }
 
-// -CHECK: every step of a run, with the changes kept in memory.
+// What the command line asks for, and the default file names. -CHECK:
+// every step of a run, with the changes kept in memory.
 void read_command_line(Run& run) {
   run.mode = apply_command_line(run.names, run.command_line);
   run.reset_requested = run.mode == RunMode::reset;
@@ -117,7 +118,7 @@ bool begins_day(Run& run) { return run.mode == RunMode::new_day; }
 
 void take_new_day_steps(Run& run);
 
-// A name of the configuration needs the node, and -NODE gave none.
+// LG, LU, CF or ND holds the node, and -NODE gave none.
 bool needs_node_of_log(Run& run) {
   const Settings& settings = run.settings;
   return !settings.node_given && (names_need_node(settings, run.names) || holds_node(settings.nd));
@@ -210,8 +211,9 @@ const RunStep run_table[] = {
      take_new_day_steps, begins_day, true},
     {7, "the Screen file exists", "Screen",
      [](Run& run) { check_screen_file(run.context, run.names); }},
-    {8, "the node of the log's last session, where a name needs it and `-NODE` gave none", "log",
-     take_node_of_log, needs_node_of_log},
+    {8, "the node of the log's last session, where LG, LU, CF or ND holds `{node}` and `-NODE` "
+        "gave none",
+     "log", take_node_of_log, needs_node_of_log},
     {8, "last user record", "last user",
      [](Run& run) { read_last_user(run.context, run.names, run.call); }},
     {9, "exclusion list", "last user", check_exclusion},

@@ -43,7 +43,16 @@ struct Statement {
   const char* extension = "";
 };
 
-void store_keep_days(Configured& c, const Text& value);
+void store_keep_days(Configured& c, const Text& value) {
+  const double days = read_number(value);
+  const Text given = trim_both(value);
+  if (given.size() != 1 || days < 1 || days > 9) {
+    const Text& config = c.names.config_file_name;
+    stop_with_message(c.context, msg::bad_keep_days, config,
+                      path_on_disk(config) + " gives KD as \"" + value + "\"");
+  }
+  c.settings.keep_days = static_cast<int>(days);
+}
 
 // The statement table, in the order in which a count that falls short names
 // the keys not given. A new statement is a row here and a value in Settings,
@@ -100,17 +109,6 @@ const Statement* statement_of(const Text& key) {
     if (key == s.key) return &s;
   }
   return nullptr;
-}
-
-void store_keep_days(Configured& c, const Text& value) {
-  const double days = read_number(value);
-  const Text given = trim_both(value);
-  if (given.size() != 1 || days < 1 || days > 9) {
-    const Text& config = c.names.config_file_name;
-    stop_with_message(c.context, msg::bad_keep_days, config,
-                      path_on_disk(config) + " gives KD as \"" + value + "\"");
-  }
-  c.settings.keep_days = static_cast<int>(days);
 }
 
 void note_key(Settings& settings, const Text& key) {
