@@ -100,14 +100,14 @@ void scan_once(const std::string& log) {
   Console console;
   FileTable files;
   Run run{console, files, [] { return ClockReading{1994, 3, 14, 18, 30, 0, 0}; }, ""};
-  run.context.log_file_name = log;
-  run.context.format_file_name = "bench.for";
+  run.names.log_file_name = log;
+  run.names.format_file_name = "bench.for";
   run.variables.last_run_date = "03-14-1994";
-  run.context.screen_file_name = "bench.scr";
-  LogScan scan{run.context, run.settings, run.eligibility, run.variables, run.call};
+  run.names.screen_file_name = "bench.scr";
+  LogScan scan{run.context, run.settings, run.names, run.eligibility, run.variables, run.call};
   arm(run.context, Trap::format);
   try {
-    guarded(run.context, [&] { scan_log(scan); });
+    guarded(run.context, run.names, [&] { scan_log(scan); });
   } catch (const RunEnd&) {
     // The log without a session ends the run, as it should.
   }

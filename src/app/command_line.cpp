@@ -146,10 +146,10 @@ void show_help(RunContext& context, const Text& program_name) {
   }
 }
 
-RunMode apply_command_line(RunContext& context, const Text& command_line) {
-  context.log_file_name = "c:\\max\\max.log";
-  context.config_file_name = "kestrin.cfg";
-  context.data_file_name = "kestrin.dat";
+RunMode apply_command_line(RunFiles& names, const Text& command_line) {
+  names.log_file_name = "c:\\max\\max.log";
+  names.config_file_name = "kestrin.cfg";
+  names.data_file_name = "kestrin.dat";
 
   const Text line = trim_both(upper_case(command_line));
   RunMode mode = RunMode::normal;
@@ -160,12 +160,12 @@ RunMode apply_command_line(RunContext& context, const Text& command_line) {
   const Text word = left_part(line, 6);
   if (left_part(line, 7) == new_day_word) {
     // As after "-RESET": the character after the word is dropped.
-    if (length_of(line) > 7) context.config_file_name = trim_both(middle_part(line, 9));
+    if (length_of(line) > 7) names.config_file_name = trim_both(middle_part(line, 9));
   } else if (word != reset_word && word != check_word) {
-    context.config_file_name = line;
+    names.config_file_name = line;
   } else if (length_of(line) > 6) {
     // The character after "-RESET" (or "-CHECK") is dropped whatever it is.
-    context.config_file_name = trim_both(middle_part(line, 8));
+    names.config_file_name = trim_both(middle_part(line, 8));
   }
   return mode;
 }

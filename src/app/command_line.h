@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/run_context.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 
@@ -49,6 +50,6 @@ void show_help(RunContext& context, const Text& program_name);
 enum class RunMode { normal, reset, check, new_day };
 
 // Sets the default file names and config_file_name.
-RunMode apply_command_line(RunContext& context, const Text& command_line);
+RunMode apply_command_line(RunFiles& names, const Text& command_line);
 
 }  // namespace kestrin

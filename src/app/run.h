@@ -2,8 +2,11 @@
 // the phases are handed, and what only the sequence itself uses.
 #pragma once
 
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "app/command_line.h"
 #include "capture/last_session.h"
 #include "core/run_context.h"
 #include "core/run_state.h"
@@ -21,18 +24,24 @@ struct Run {
 
   RunContext context;
   Settings settings;
+  RunFiles names;
   Variables variables;
   Eligibility eligibility;
   CallValues call;
 
   // The run sequence's own.
-  Text program_name = "kestrin";  // as called, for the help text
+  Text program_name = "kestrin";       // as called, for the help text
+  std::vector<std::string> arguments;  // as given
+  Text command_line;                   // the arguments but -NODE's, as one text
+  RunMode mode = RunMode::normal;
   double start_time = 0;
   bool reset_requested = false;
   int step = 0;                   // the step of the run sequence under way
   RunLock lock;                   // held from the configuration to the end
   double lock_wait_seconds = 60;  // how long a run waits for another to end
   LastSession last_session;       // the early look at the log
+  bool started_afresh = false;    // the missing bulletin's answer, for the new day's
+  std::vector<Text> entry_lines;  // the new entry as the rebuild wrote it
 };
 
 }  // namespace kestrin

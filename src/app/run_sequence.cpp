@@ -35,13 +35,6 @@ namespace kestrin {
 
 namespace {
 
-// Runs one step under the armed trap; a trap that goes on sends the run on
-// with the next step.
-void step(Run& run, int number, const std::function<void()>& phase) {
-  run.step = number;
-  guarded(run.context, phase);
-}
-
 void start_run(Run& run) {
   run.start_time = seconds_of_day(run_started(run.context));
   run.context.panel_bottom_row = 6;
@@ -68,7 +61,8 @@ Text seconds_text(double seconds) {
 // protect yet; opening the data file reports it.
 void lock_shared_state(Run& run) {
   RunContext& context = run.context;
-  const DosName name = split_dos_name(context.data_file_name);
+  const Text& data_file = run.names.data_file_name;
+  const DosName name = split_dos_name(data_file);
   if (name.error != 0) return;
   Disk& disk = disk_of(context.files);
   const ResolvedDirectory directory = resolve_directories(disk, name);
@@ -76,133 +70,254 @@ void lock_shared_state(Run& run) {
   const std::string path = directory.prefix.empty() ? "." : directory.prefix;
   const LockResult result = take_run_lock(disk, run.lock, path, run.lock_wait_seconds);
   if (result == LockResult::busy) {
-    stop_with_message(context, msg::lock_busy, context.data_file_name,
+    stop_with_message(context, msg::lock_busy, data_file,
                       "another run has held the lock on the directory of " +
-                          path_on_disk(context.data_file_name) + " for " +
-                          seconds_text(run.lock_wait_seconds) + " seconds");
+                          path_on_disk(data_file) + " for " + seconds_text(run.lock_wait_seconds) +
+                          " seconds");
   }
   if (result == LockResult::unavailable) {
-    stop_with_message(context, msg::lock_unavailable, context.data_file_name, run.lock.refusal);
+    stop_with_message(context, msg::lock_unavailable, data_file, run.lock.refusal);
   }
   // The configuration was read before the lock was ours: what was learnt of
   // its directory then, the run before may have changed since.
   forget_listings(context.files);
 }
 
-// -CHECK: every step of a run, with the changes kept in memory.
-void start_dry_run(RunContext& context) {
-  context.dry_run = true;
-  keep_changes_in_memory(context.files);
+// The steps of the run, for the tables below. Each takes the run's records
+// it reads and writes from the run.
+
+void take_node_and_command_line(Run& run) {
+  start_run(run);
+  const NodeArgument node = take_node_argument(run.arguments);
+  run.settings.node = node.node;
+  run.settings.node_given = node.node >= 0;
+  run.command_line = command_line_text(node.rest);
 }
+
+bool asks_help(Run& run) {
+  return is_help_request(run.command_line) || asks_for_help(run.arguments);
+}
+
+// What the command line asks for, and the default file names. -CHECK:
+// every step of a run, with the changes kept in memory.
+void read_command_line(Run& run) {
+  run.mode = apply_command_line(run.names, run.command_line);
+  run.reset_requested = run.mode == RunMode::reset;
+  if (run.mode != RunMode::check) return;
+  run.context.dry_run = true;
+  keep_changes_in_memory(run.context.files);
+}
+
+void read_configuration_of_node(Run& run) {
+  read_configuration(run.context, run.settings, run.names);
+  if (run.settings.node_given) apply_node(run.settings, run.names, run.settings.node);
+}
+
+bool resets(Run& run) { return run.mode == RunMode::reset; }
+bool begins_day(Run& run) { return run.mode == RunMode::new_day; }
+
+void take_new_day_steps(Run& run);
+
+// LG, LU, CF or ND holds the node, and -NODE gave none.
+bool needs_node_of_log(Run& run) {
+  const Settings& settings = run.settings;
+  return !settings.node_given && (names_need_node(settings, run.names) || holds_node(settings.nd));
+}
+
+void take_node_of_log(Run& run) {
+  apply_node(run.settings, run.names, node_of_last_session(run.context, run.settings, run.names));
+}
+
+void check_exclusion(Run& run) {
+  run.eligibility.caller_excluded =
+      check_exclusion_list(run.context, run.settings, run.call.caller_name);
+}
+
+// A call listed already ends the run before anything is emptied or written.
+void look_at_log(Run& run) {
+  const int task = run.settings.node_given ? run.settings.node : any_task;
+  run.last_session = look_at_last_session(run.context.files, run.names.log_file_name, task);
+}
+
+bool is_listed_already(Run& run) {
+  return run.last_session.position != 0 &&
+         listed_already(run.variables.listing, run.last_session.mark);
+}
+
+void scan_the_log(Run& run) {
+  LogScan scan{run.context, run.settings, run.names, run.eligibility, run.variables, run.call};
+  scan.early = &run.last_session;
+  if (run.settings.node_given) scan.task = run.settings.node;
+  scan_log(scan);
+}
+
+void rebuild(Run& run) {
+  const EntryValues entry{run.call, run.variables.totals, run.settings};
+  run.entry_lines = rebuild_bulletin(run.context, run.names, entry, run.eligibility.control_speed);
+}
+
+void finish(Run& run) {
+  const Text history = run.names.history_file_name.empty()
+                           ? Text()
+                           : history_line(run.call, run.settings, iso_today(run.context));
+  finish_run(run.context, run.settings, run.names, run.variables, run.entry_lines, history,
+             run.start_time);
+}
+
+// -NEWDAY's steps.
+
+bool day_begun(Run& run) { return run.variables.last_run_date == run_today(run.context); }
+
+// The day's variables, and its bulletin without entries.
+void rebuild_new_day(Run& run) {
+  Variables& variables = run.variables;
+  variables.last_run_date = run_today(run.context);
+  variables.totals = DailyTotals{};
+  set_total_texts(variables.totals);
+  const EntryValues entry{run.call, variables.totals, run.settings};
+  rebuild_bulletin_without_entries(run.context, run.names, entry);
+}
+
+constexpr const char* no_trap = "none: nothing can fail";
+constexpr const char* format_trap = "Format (falls back to `kestrin.for`)";
+
+// The run table of docs/design.md, which a test holds against it.
+const RunStep run_table[] = {
+    {1, "start: the panel, the node given with `-NODE`", no_trap, take_node_and_command_line},
+    {2, "help request (`/?`, `-h`, `--help`): the help text; ends the run", no_trap,
+     [](Run& run) { show_help(run.context, run.program_name); }, asks_help, true},
+    {3, "command line (`-RESET`, `-CHECK`, `-NEWDAY`) and the default file names", no_trap,
+     read_command_line},
+    {4, "read the configuration, and put in the node given", "config", read_configuration_of_node},
+    {0, "take the lock on the data file's directory", "not guarded: stops with its own sentences",
+     lock_shared_state},
+    {4, "write the list files", "config",
+     [](Run& run) { write_list_files(run.context, run.settings, run.names); }},
+    {5, "`-RESET`: open the data file, derive the bulletin's names", "data file",
+     [](Run& run) { open_data_file_for_reset(run.context, run.settings, run.names); }, resets},
+    {6, "`-RESET`: reset the variables, remove the bulletin and the control file; ends the run",
+     "log, then one reset-step trap per removal",
+     [](Run& run) { reset_variables(run.context, run.settings, run.names, run.variables); }, resets,
+     true},
+    {5, "load the KESTRIN variables, the rotation, the listing memory", "data file",
+     [](Run& run) { load_variables(run.context, run.settings, run.names, run.variables); }},
+    {5, "finish the moves of kept days (KD) a run ended in the middle of",
+     "data file; kept days while a move is made",
+     [](Run& run) { finish_kept_days(run.context, run.settings, run.variables); }},
+    {5, "finish the bulletin's replacement and the history line a run ended by a crash left to do",
+     "as before; output while replacing, history while appending",
+     [](Run& run) { finish_left_effects(run.context, run.settings, run.names, run.variables); }},
+    {0, "`-NEWDAY`: the steps of the table below; ends the run", "those of its steps",
+     take_new_day_steps, begins_day, true},
+    {7, "the Screen file exists", "Screen",
+     [](Run& run) { check_screen_file(run.context, run.names); }},
+    {8, "the node of the log's last session, where LG, LU, CF or ND holds `{node}` and `-NODE` "
+        "gave none",
+     "log", take_node_of_log, needs_node_of_log},
+    {8, "last user record", "last user",
+     [](Run& run) { read_last_user(run.context, run.names, run.call); }},
+    {9, "exclusion list", "last user", check_exclusion},
+    {10, "control file", "control file",
+     [](Run& run) { read_control_file(run.context, run.settings, run.names, run.eligibility); }},
+    {0, "early look at the log's last session",
+     "not guarded: it swallows its own failures (the scan reports them)", look_at_log},
+    {18,
+     "a call listed already: the list files removed, a compile if the compiled bulletin is "
+     "behind; ends the run",
+     "Screen lines",
+     [](Run& run) {
+       finish_listed_call(run.context, run.settings, run.names, run.last_session.position);
+     },
+     is_listed_already, true},
+    {11,
+     "Screen file changed: the bulletin goes (the kept days moved on first on a new day, with "
+     "KD)",
+     "control file, kept days, output while deleting",
+     [](Run& run) {
+       drop_output_on_screen_change(run.context, run.settings, run.names, run.variables);
+     }},
+    {12, "statement count", "none: a check, no file",
+     [](Run& run) { check_statement_count(run.context, run.settings, run.names); }},
+    {13,
+     "bulletin missing: start the day afresh (the kept days moved on first on a new day, "
+     "with KD)",
+     "missing output, kept days, output",
+     [](Run& run) {
+       run.started_afresh = ensure_output_file(run.context, run.settings, run.names, run.variables);
+     }},
+    {14, "new day: keep the bulletins (KD), empty the bulletin, zero the totals",
+     "output or missing output for the first read, kept days, then new day (goes on), new-day "
+     "rewrite",
+     [](Run& run) {
+       check_new_day(run.context, run.settings, run.names, run.variables, run.started_afresh);
+     }},
+    {15, "date text", format_trap,
+     [](Run& run) { run.call.date = make_date_text(run.context, run.names); }},
+    {16, "log scan and session statistics", "Format for its start, then log", scan_the_log},
+    {17, "rebuild the bulletin into `callers2.mec` beside it",
+     "log (speed fallback), Screen lines, old bulletin, output", rebuild},
+    {18,
+     "finish: list files removed, control file used up, `callers2.mec` synced, the listing "
+     "saved, the rename, the history line (HI), the compiler, the report",
+     "Screen lines; history; data file while the listing is saved; history while the line is "
+     "appended",
+     finish},
+};
 
 // -NEWDAY: the day's work of its first run, done before any call. It lists
 // no call: the last user, the control file and the log are not read, and
 // the session memory stays as it is.
-Outcome begin_day(Run& run) {
-  RunContext& context = run.context;
-  Variables& variables = run.variables;
-  if (variables.last_run_date == run_today(context)) {
-    step(run, 18, [&] { report_day_begun(context, run.settings, variables); });
-    return Outcome::completed;
+const RunStep new_day_table[] = {
+    {18,
+     "a day begun already: the list files removed, a compile if the compiled bulletin is "
+     "behind; ends the run",
+     "Screen lines",
+     [](Run& run) { report_day_begun(run.context, run.settings, run.names, run.variables); },
+     day_begun, true},
+    {7, "the Screen file exists", "Screen",
+     [](Run& run) { check_screen_file(run.context, run.names); }},
+    {12, "statement count", "none: a check, no file",
+     [](Run& run) { check_statement_count(run.context, run.settings, run.names); }},
+    {14, "keep the bulletins of the days before (KD)", "kept days",
+     [](Run& run) { keep_days_bulletins(run.context, run.settings, run.names, run.variables); }},
+    {15, "date text", format_trap,
+     [](Run& run) { run.call.date = make_date_text(run.context, run.names); }},
+    {16,
+     "remove the bulletin of the day before under the fixed names `callers.mec` and "
+     "`callers.bbs`",
+     "output",
+     [](Run& run) {
+       arm(run.context, Trap::output);
+       remove_bulletins_of_new_day(run.context, run.variables);
+     }},
+    {17, "the day's variables (today, totals 0); header and footer alone into `callers2.mec`",
+     "Screen lines, output while it is created", rebuild_new_day},
+    {18,
+     "finish: list files removed, `callers2.mec` in the bulletin's place with the day's "
+     "variables saved, the compiler, the report; the control file stays",
+     "Screen lines; data file while the variables are saved",
+     [](Run& run) {
+       finish_new_day(run.context, run.settings, run.names, run.variables, run.start_time);
+     }},
+};
+
+// The steps in their order. A step of its own runs under the armed trap; a
+// trap that goes on sends the run on with the next step. A stop ends the
+// run by throwing RunEnd.
+void take_steps(Run& run, std::span<const RunStep> steps) {
+  for (const RunStep& step : steps) {
+    if (step.applies != nullptr && !step.applies(run)) continue;
+    if (step.number == 0) {
+      step.run(run);
+    } else {
+      run.step = step.number;
+      guarded(run.context, run.names, [&] { step.run(run); });
+    }
+    if (step.ends) return;
   }
-  step(run, 7, [&] { check_screen_file(context); });
-  step(run, 12, [&] { check_statement_count(context, run.settings); });
-  step(run, 14, [&] { keep_days_bulletins(context, run.settings, variables); });
-  step(run, 15, [&] { run.call.date = make_date_text(context); });
-  step(run, 16, [&] {
-    arm(context, Trap::output);
-    remove_bulletins_of_new_day(context, variables);
-  });
-  variables.last_run_date = run_today(context);
-  variables.totals = DailyTotals{};
-  set_total_texts(variables.totals);
-  const EntryValues entry{run.call, variables.totals, run.settings};
-  step(run, 17, [&] { rebuild_bulletin_without_entries(context, entry); });
-  step(run, 18, [&] { finish_new_day(context, run.settings, variables, run.start_time); });
-  return Outcome::completed;
 }
 
-// The phases in their order; a stop ends the run by throwing RunEnd, every
-// other end of the run returns here.
-Outcome run_phases(Run& run, const std::vector<std::string>& arguments) {
-  RunContext& context = run.context;
-  run.step = 1;
-  start_run(run);
-  const NodeArgument node = take_node_argument(arguments);
-  context.node = node.node;
-  context.node_given = node.node >= 0;
-  const Text command_line = command_line_text(node.rest);
-  run.step = 2;
-  if (is_help_request(command_line) || asks_for_help(arguments)) {
-    show_help(context, run.program_name);
-    return Outcome::completed;
-  }
-  run.step = 3;
-  const RunMode mode = apply_command_line(context, command_line);
-  run.reset_requested = mode == RunMode::reset;
-  if (mode == RunMode::check) start_dry_run(context);
-  step(run, 4, [&] {
-    read_configuration(context, run.settings);
-    if (context.node_given) apply_node(context, run.settings, context.node);
-  });
-  lock_shared_state(run);
-  step(run, 4, [&] { write_list_files(context, run.settings); });
-  if (run.reset_requested) {
-    step(run, 5, [&] { open_data_file_for_reset(context, run.settings); });
-    step(run, 6, [&] { reset_variables(context, run.settings, run.variables); });
-    return Outcome::completed;
-  }
-  step(run, 5, [&] { load_variables(context, run.settings, run.variables); });
-  // What a run ended by a crash left to do after saving its listing is done
-  // before anything else.
-  step(run, 5, [&] { finish_kept_days(context, run.settings, run.variables); });
-  step(run, 5, [&] { finish_left_effects(context, run.variables); });
-  if (mode == RunMode::new_day) return begin_day(run);
-  step(run, 7, [&] { check_screen_file(context); });
-  if (!context.node_given &&
-      (names_need_node(context, run.settings) || holds_node(run.settings.nd))) {
-    step(run, 8, [&] { apply_node(context, run.settings, node_of_last_session(context)); });
-  }
-  step(run, 8, [&] { read_last_user(context, run.call); });
-  step(run, 9, [&] {
-    run.eligibility.caller_excluded =
-        check_exclusion_list(context, run.settings, run.call.caller_name);
-  });
-  step(run, 10, [&] { read_control_file(context, run.settings, run.eligibility); });
-  // A call listed already ends the run before anything is emptied or written.
-  run.last_session = look_at_last_session(context, context.node_given ? context.node : any_task);
-  if (run.last_session.position != 0 &&
-      listed_already(run.variables.listing, run.last_session.mark)) {
-    step(run, 18, [&] {
-      finish_listed_call(context, run.settings, run.last_session.position);
-    });
-    return Outcome::completed;
-  }
-  step(run, 11, [&] { drop_output_on_screen_change(context, run.settings, run.variables); });
-  step(run, 12, [&] { check_statement_count(context, run.settings); });
-  bool started_afresh = false;
-  step(run, 13, [&] { started_afresh = ensure_output_file(context, run.settings, run.variables); });
-  step(run, 14, [&] { check_new_day(context, run.settings, run.variables, started_afresh); });
-  step(run, 15, [&] { run.call.date = make_date_text(context); });
-  step(run, 16, [&] {
-    LogScan scan{context, run.settings, run.eligibility, run.variables, run.call};
-    scan.early = &run.last_session;
-    if (context.node_given) scan.task = context.node;
-    scan_log(scan);
-  });
-  const EntryValues entry{run.call, run.variables.totals, run.settings};
-  std::vector<Text> entry_lines;
-  step(run, 17, [&] {
-    entry_lines = rebuild_bulletin(context, entry, run.eligibility.control_speed);
-  });
-  step(run, 18, [&] {
-    const Text history = context.history_file_name.empty()
-                             ? Text()
-                             : history_line(run.call, run.settings, iso_today(context));
-    finish_run(context, run.settings, run.variables, entry_lines, history, run.start_time);
-  });
-  return Outcome::completed;
-}
+void take_new_day_steps(Run& run) { take_steps(run, new_day_table); }
 
 // The report has been given; a further failure while closing (a buffered
 // line the disk refuses) has nothing left to add to it.
@@ -213,9 +328,11 @@ void close_after_report(FileTable& files) {
   }
 }
 
-Outcome run_phases_to_end(Run& run, const std::vector<std::string>& arguments) {
+// Every end of the run but a stop returns from the steps.
+Outcome run_steps_to_end(Run& run) {
   try {
-    return run_phases(run, arguments);
+    take_steps(run, run_table);
+    return Outcome::completed;
   } catch (const RunEnd& end) {
     return end.outcome;
   } catch (const RunError& error) {
@@ -228,8 +345,12 @@ Outcome run_phases_to_end(Run& run, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
+std::span<const RunStep> run_steps() { return run_table; }
+std::span<const RunStep> new_day_steps() { return new_day_table; }
+
 int run_program(Run& run, const std::vector<std::string>& arguments) {
-  const Outcome outcome = run_phases_to_end(run, arguments);
+  run.arguments = arguments;
+  const Outcome outcome = run_steps_to_end(run);
   release_run_lock(run.lock);
   return exit_status_of(outcome);
 }

@@ -26,10 +26,6 @@ struct ScreenHead {
 
 float count_of(const Text& line) { return to_single(read_number(line)); }
 
-Text fresh_bulletin_name(const RunContext& context) {
-  return new_bulletin_name(context.output_file_name, context.keep_days);
-}
-
 ScreenHead read_screen_head(FileTable& files, FileId screen) {
   ScreenHead head;
   head.placement = read_line(files, screen);
@@ -43,12 +39,11 @@ void skip_lines(FileTable& files, FileId file, double count) {
   for (double n = 1; n <= count; ++n) skip_line(files, file);
 }
 
-
 Text count_text(float count) { return trim_both(number_text(count)); }
 
 // What the check of the counts found.
-Text head_cause(const RunContext& context, const ScreenHead& head) {
-  return "lines 2 to 4 of " + path_on_disk(context.screen_file_name) + " give " +
+Text head_cause(const RunFiles& names, const ScreenHead& head) {
+  return "lines 2 to 4 of " + path_on_disk(names.screen_file_name) + " give " +
          count_text(head.header) + " header, " + count_text(head.entry) + " entry and " +
          count_text(head.footer) + " footer lines; none may be 0";
 }
@@ -75,11 +70,11 @@ float insert_position_of(const Settings& settings, const Text& placement) {
 
 // The new entry and the footer, from the Screen file opened afresh; the
 // entry's lines are the first ones kept.
-void expand_entry_and_footer(RunContext& context, const EntryValues& entry, FileId bulletin,
-                             const ScreenHead& head, std::vector<Text>& kept) {
-  const FileId screen = open_template(context, context.screen_file_name);
+void expand_entry_and_footer(RunContext& context, const RunFiles& names, const EntryValues& entry,
+                             FileId bulletin, const ScreenHead& head, std::vector<Text>& kept) {
+  const FileId screen = open_template(context, names.screen_file_name);
   skip_lines(context.files, screen, 4.0 + head.header);
-  expand_template_lines(context, entry, screen, bulletin,
+  expand_template_lines(context, names, entry, screen, bulletin,
                         static_cast<double>(head.entry) + head.footer, &kept);
   kept.resize(std::min(kept.size(), static_cast<size_t>(std::max(0.0, floor_of(head.entry)))));
 }
@@ -88,13 +83,13 @@ void expand_entry_and_footer(RunContext& context, const EntryValues& entry, File
 // the old bulletin turns out to be empty, which calls for the first-entry way.
 // Runs under the old bulletin trap: a failure while it is armed also leads
 // to the first-entry way.
-bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, FileId screen,
-                              const ScreenHead& head, float insert_position,
+bool rebuild_with_old_entries(RunContext& context, const RunFiles& names, const EntryValues& entry,
+                              FileId screen, const ScreenHead& head, float insert_position,
                               std::vector<Text>& kept) {
   FileTable& files = context.files;
-  const FileId old = open_text_input(files, context.output_file_name);
+  const FileId old = open_text_input(files, names.output_file_name);
   arm(context, Trap::output);
-  const FileId bulletin = create_text_output(files, fresh_bulletin_name(context));
+  const FileId bulletin = create_text_output(files, new_bulletin_of(entry.settings, names));
   arm(context, Trap::old_bulletin);
 
   const double old_lines = count_lines(files, old);
@@ -108,60 +103,69 @@ bool rebuild_with_old_entries(RunContext& context, const EntryValues& entry, Fil
   rewind_text_input(files, old);
   if (text_input_length(files, old) == 0) return false;
 
-  expand_template_lines(context, entry, screen, bulletin, head.header);
+  expand_template_lines(context, names, entry, screen, bulletin, head.header);
   skip_lines(files, old, head.header);
   if (insert_position == 1) {
-    expand_template_lines(context, entry, screen, bulletin, head.entry, &kept);
+    expand_template_lines(context, names, entry, screen, bulletin, head.entry, &kept);
   }
   copy_lines(files, old, bulletin, old_entry_lines);
   if (insert_position == 1) {
-    expand_template_lines(context, entry, screen, bulletin, head.footer);
+    expand_template_lines(context, names, entry, screen, bulletin, head.footer);
     return true;
   }
   close(files, old);
   close(files, screen);
-  expand_entry_and_footer(context, entry, bulletin, head, kept);
+  expand_entry_and_footer(context, names, entry, bulletin, head, kept);
   return true;
 }
 
 // No old bulletin, or an empty one: header, the one new entry, footer.
-void write_first_entry(RunContext& context, const EntryValues& entry, std::vector<Text>& kept) {
+void write_first_entry(RunContext& context, const RunFiles& names, const EntryValues& entry,
+                       std::vector<Text>& kept) {
   FileTable& files = context.files;
   close_all(files);
   arm(context, Trap::output);
-  const FileId output = open_text_output(files, context.output_file_name);
-  const FileId bulletin = create_text_output(files, fresh_bulletin_name(context));
-  const FileId screen = open_template(context, context.screen_file_name);
+  const FileId output = open_text_output(files, names.output_file_name);
+  const FileId bulletin = create_text_output(files, new_bulletin_of(entry.settings, names));
+  const FileId screen = open_template(context, names.screen_file_name);
   const ScreenHead head = read_screen_head(files, screen);
-  expand_template_lines(context, entry, screen, bulletin, head.header);
+  expand_template_lines(context, names, entry, screen, bulletin, head.header);
   close(files, output);
   close(files, screen);
-  expand_entry_and_footer(context, entry, bulletin, head, kept);
+  expand_entry_and_footer(context, names, entry, bulletin, head, kept);
+}
+
+// The Screen file's first four lines, which must give a header, an entry
+// and a footer of one line or more.
+ScreenHead checked_screen_head(RunContext& context, const RunFiles& names, FileId screen) {
+  const ScreenHead head = read_screen_head(context.files, screen);
+  if (head.header == 0 || head.entry == 0 || head.footer == 0) {
+    stop_with_message(context, msg::screen_head, names.screen_file_name, head_cause(names, head),
+                      CursorAfterStop::row6_column1);
+  }
+  return head;
 }
 
 }  // namespace
 
-void rebuild_bulletin_without_entries(RunContext& context, const EntryValues& entry) {
+void rebuild_bulletin_without_entries(RunContext& context, const RunFiles& names,
+                                      const EntryValues& entry) {
   arm(context, Trap::screen_lines);
   show_status(context.console, msg::creating_output);
-  show_file(context.console, context.output_file_name);
+  show_file(context.console, names.output_file_name);
   FileTable& files = context.files;
   close_all(files);
-  const FileId screen = open_template(context, context.screen_file_name);
-  const ScreenHead head = read_screen_head(files, screen);
-  if (head.header == 0 || head.entry == 0 || head.footer == 0) {
-    stop_with_message(context, msg::screen_head, context.screen_file_name,
-                      head_cause(context, head), CursorAfterStop::row6_column1);
-  }
+  const FileId screen = open_template(context, names.screen_file_name);
+  const ScreenHead head = checked_screen_head(context, names, screen);
   // No entry yet: the next run counts the lines between header and footer
   // as entries, and finds none.
   entry.call.bulletin_entries = "0";
   arm(context, Trap::output);
-  const FileId bulletin = create_text_output(files, fresh_bulletin_name(context));
+  const FileId bulletin = create_text_output(files, new_bulletin_of(entry.settings, names));
   arm(context, Trap::screen_lines);
-  expand_template_lines(context, entry, screen, bulletin, head.header);
+  expand_template_lines(context, names, entry, screen, bulletin, head.header);
   skip_lines(files, screen, head.entry);
-  expand_template_lines(context, entry, screen, bulletin, head.footer);
+  expand_template_lines(context, names, entry, screen, bulletin, head.footer);
   close_all(files);
 }
 
@@ -177,33 +181,34 @@ Text new_bulletin_name(const Text& output_file_name, int keep_days) {
   return directory + new_bulletin_file;
 }
 
-std::vector<Text> rebuild_bulletin(RunContext& context, const EntryValues& entry,
+Text new_bulletin_of(const Settings& settings, const RunFiles& names) {
+  return new_bulletin_name(names.output_file_name, settings.keep_days);
+}
+
+std::vector<Text> rebuild_bulletin(RunContext& context, RunFiles& names, const EntryValues& entry,
                                    const Text& control_speed) {
   // Still the log scan's trap, which covers the speed's fallback.
   arm(context, Trap::log);
   show_status(context.console, msg::creating_output);
-  show_file(context.console, context.output_file_name);
+  show_file(context.console, names.output_file_name);
   substitute_speed(entry.call, control_speed);
   close_all(context.files);
 
   arm(context, Trap::screen_lines);
-  const FileId screen = open_template(context, context.screen_file_name);
-  const ScreenHead head = read_screen_head(context.files, screen);
+  const FileId screen = open_template(context, names.screen_file_name);
+  const ScreenHead head = checked_screen_head(context, names, screen);
   const float insert_position = insert_position_of(entry.settings, head.placement);
-  if (head.header == 0 || head.entry == 0 || head.footer == 0) {
-    stop_with_message(context, msg::screen_head, context.screen_file_name,
-                      head_cause(context, head), CursorAfterStop::row6_column1);
-  }
 
   arm(context, Trap::old_bulletin);
   bool rebuilt = false;
   std::vector<Text> entry_lines;
-  const bool completed = guarded(context, [&] {
-    rebuilt = rebuild_with_old_entries(context, entry, screen, head, insert_position, entry_lines);
+  const bool completed = guarded(context, names, [&] {
+    rebuilt =
+        rebuild_with_old_entries(context, names, entry, screen, head, insert_position, entry_lines);
   });
   if (!completed || !rebuilt) {
     entry_lines.clear();
-    write_first_entry(context, entry, entry_lines);
+    write_first_entry(context, names, entry, entry_lines);
   }
   return entry_lines;
 }

@@ -6,6 +6,7 @@
 
 #include "bulletin/template_expansion.h"
 #include "core/run_context.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 
@@ -20,14 +21,17 @@ inline constexpr const char* aside_bulletin_file = "callers0.mec";
 // that replaces the bulletin never crosses file systems; keep_days: the KD
 // value.
 Text new_bulletin_name(const Text& output_file_name, int keep_days = 0);
+// The same for the run's bulletin and its KD.
+Text new_bulletin_of(const Settings& settings, const RunFiles& names);
 
 // control_speed: the control file's speed, for a call whose speed is 0.
 // Returns the lines of the new entry as they went into the new bulletin.
-std::vector<Text> rebuild_bulletin(RunContext& context, const EntryValues& entry,
+std::vector<Text> rebuild_bulletin(RunContext& context, RunFiles& names, const EntryValues& entry,
                                    const Text& control_speed);
 
 // The bulletin of a day that no call has begun yet, into "callers2.mec":
 // the header and the footer, expanded with [CLN as 0 and no entry between.
-void rebuild_bulletin_without_entries(RunContext& context, const EntryValues& entry);
+void rebuild_bulletin_without_entries(RunContext& context, const RunFiles& names,
+                                      const EntryValues& entry);
 
 }  // namespace kestrin

@@ -16,10 +16,11 @@
 namespace kestrin {
 
 // The note for callers2.mec as it is now.
-Text bulletin_replacement_effect(RunContext& context);
+Text bulletin_replacement_effect(FileTable& files, const Settings& settings, const RunFiles& names);
 
 // Carries out what the data file's listing left to be done, and forgets the
 // notes in memory: the next save writes none.
-void finish_left_effects(RunContext& context, Variables& variables);
+void finish_left_effects(RunContext& context, const Settings& settings, const RunFiles& names,
+                         Variables& variables);
 
 }  // namespace kestrin

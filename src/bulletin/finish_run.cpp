@@ -25,10 +25,10 @@ namespace kestrin {
 namespace {
 
 // Created afresh and deleted: the control file serves one run only.
-void use_up_control_file(RunContext& context) {
-  create_text_output(context.files, context.control_file_name);
+void use_up_control_file(RunContext& context, const RunFiles& names) {
+  create_text_output(context.files, names.control_file_name);
   close_all(context.files);
-  delete_files(context.files, context.control_file_name);
+  delete_files(context.files, names.control_file_name);
 }
 
 // Row 6 blanked in black with the cursor hidden, for the compiler's output.
@@ -45,9 +45,9 @@ void clear_below_panel(RunContext& context) {
 // The bulletin's name as the compiler is given it: for a POSIX shell the
 // file as it is on disk, one word however it is written; for an interpreter
 // given "/C" as the configuration writes it, as on DOS.
-Text bulletin_argument(const RunContext& context) {
-  if (!is_posix_shell(interpreter_of(context.comspec))) return context.output_file_name;
-  return shell_word(path_on_disk(context.output_file_name));
+Text bulletin_argument(const RunContext& context, const RunFiles& names) {
+  if (!is_posix_shell(interpreter_of(context.comspec))) return names.output_file_name;
+  return shell_word(path_on_disk(names.output_file_name));
 }
 
 Text seconds_text(double seconds) {
@@ -91,21 +91,21 @@ Text completion_report(const RunContext& context, double start_time) {
   return join(join(join(msg::job_completed, hundredths_text(hundredths)), " "), "seconds.");
 }
 
-Text compiler_command(const RunContext& context, const Settings& settings) {
-  return join(join(settings.mc, " "), bulletin_argument(context));
+Text compiler_command(const RunContext& context, const Settings& settings, const RunFiles& names) {
+  return join(join(settings.mc, " "), bulletin_argument(context, names));
 }
 
 // Runs the compiler on the bulletin below the panel; a compile that leaves
 // no new compiled bulletin stops the run. The row its output left the
 // cursor on.
-int compile_bulletin(RunContext& context, const Settings& settings) {
+int compile_bulletin(RunContext& context, const Settings& settings, const RunFiles& names) {
   clear_below_panel(context);
-  const Text command = compiler_command(context, settings);
+  const Text command = compiler_command(context, settings, names);
   Console& console = context.console;
   show_status(console, msg::compiling);
-  show_file(console, context.output_file_name);
+  show_file(console, names.output_file_name);
   locate(console, context.panel_bottom_row, 1);
-  const FileStamp before = stamp_of(disk_of(context.files), context.compiled_file_name);
+  const FileStamp before = stamp_of(disk_of(context.files), names.compiled_file_name);
   // The compiler changes the directory behind the file layer's back.
   forget_listings(context.files);
   const CommandEnd end =
@@ -113,9 +113,9 @@ int compile_bulletin(RunContext& context, const Settings& settings) {
   const int compiler_end_row = console.row;
   // The bulletin source stays replaced: the next run compiles it again.
   const Text problem =
-      compile_problem(context, command, end, before, stamp_of(disk_of(context.files), context.compiled_file_name));
+      compile_problem(context, command, end, before, stamp_of(disk_of(context.files), names.compiled_file_name));
   if (!problem.empty()) {
-    stop_with_message(context, msg::not_compiled, context.compiled_file_name, problem,
+    stop_with_message(context, msg::not_compiled, names.compiled_file_name, problem,
                       CursorAfterStop::below_cause);
   }
   return compiler_end_row;
@@ -136,20 +136,20 @@ void show_below_panel(RunContext& context, const std::vector<Text>& lines) {
 
 // What a dry run found, in place of the compiler's run: the entry a run
 // would add and the command it would compile the bulletin with.
-void report_check(RunContext& context, const Settings& settings,
+void report_check(RunContext& context, const Settings& settings, const RunFiles& names,
                   const std::vector<Text>& entry_lines, const Text& history) {
   std::vector<Text> lines{"The entry this call would add to " +
-                          path_on_disk(context.output_file_name) + ":"};
+                          path_on_disk(names.output_file_name) + ":"};
   lines.insert(lines.end(), entry_lines.begin(), entry_lines.end());
   if (!history.empty()) {
-    lines.push_back("The line it would add to " + path_on_disk(context.history_file_name) + ":");
+    lines.push_back("The line it would add to " + path_on_disk(names.history_file_name) + ":");
     lines.push_back(history);
   }
   lines.push_back("The bulletin would then be compiled with: " +
-                  compiler_command(context, settings));
+                  compiler_command(context, settings, names));
   show_below_panel(context, lines);
   show_status(context.console, msg::check_completed);
-  show_file(context.console, context.output_file_name);
+  show_file(context.console, names.output_file_name);
   locate(context.console, context.panel_bottom_row, 1);
 }
 
@@ -161,13 +161,13 @@ void remove_list_files(FileTable& files) {
 
 // The listing (the totals with the call, its session, and the note of the
 // bulletin's replacement) saved in one step: from here on the call counts.
-void save_listing(RunContext& context, Variables& variables,
-                  const std::vector<Text>& more_effects = {}) {
+void save_listing(RunContext& context, const Settings& settings, const RunFiles& names,
+                  Variables& variables, const std::vector<Text>& more_effects) {
   arm(context, Trap::data_file);
   std::vector<Text>& effects = variables.listing.effects;
-  effects = {bulletin_replacement_effect(context)};
+  effects = {bulletin_replacement_effect(context.files, settings, names)};
   effects.insert(effects.end(), more_effects.begin(), more_effects.end());
-  save_variables(context, variables);
+  save_variables(context, names, variables);
 }
 
 // callers2.mec, written whole, takes the bulletin's place. The old bulletin
@@ -175,109 +175,115 @@ void save_listing(RunContext& context, Variables& variables,
 // on the way leaves the old bulletin in place. The new one is whole on the
 // disk, under its own name, before the listing that counts on it is saved;
 // it takes the bulletin's name only after.
-void replace_bulletin(RunContext& context, Variables& variables,
-                      const std::vector<Text>& more_effects = {}) {
+void replace_bulletin(RunContext& context, const Settings& settings, const RunFiles& names,
+                      Variables& variables, const std::vector<Text>& more_effects = {}) {
   FileTable& files = context.files;
-  const Text fresh = new_bulletin_name(context.output_file_name, context.keep_days);
-  prepare_replacement(files, fresh, context.output_file_name);
-  if (!in_same_directory(files, fresh, context.data_file_name)) sync_directory_of(files, fresh);
-  save_listing(context, variables, more_effects);
+  const Text fresh = new_bulletin_of(settings, names);
+  prepare_replacement(files, fresh, names.output_file_name);
+  if (!in_same_directory(files, fresh, names.data_file_name)) sync_directory_of(files, fresh);
+  save_listing(context, settings, names, variables, more_effects);
   arm(context, Trap::screen_lines);
-  complete_replacement(files, fresh, context.output_file_name);
+  complete_replacement(files, fresh, names.output_file_name);
 }
 
-void compile_and_report(RunContext& context, const Settings& settings, double start_time) {
-  const int compiler_end_row = compile_bulletin(context, settings);
+// A bulletin whose compiled form is missing or older: a run ended before
+// its compile, or whose compile failed, leaves it so.
+bool compiled_is_stale(FileTable& files, const RunFiles& names) {
+  return file_exists(files, names.output_file_name) &&
+         missing_or_older(files, names.compiled_file_name, names.output_file_name);
+}
+
+void compile_and_report(RunContext& context, const Settings& settings, const RunFiles& names,
+                        double start_time) {
+  const int compiler_end_row = compile_bulletin(context, settings, names);
   show_status(context.console, completion_report(context, start_time));
   locate(context.console, compiler_end_row, 1);
 }
 
 }  // namespace
 
-void finish_run(RunContext& context, const Settings& settings, Variables& variables,
-                const std::vector<Text>& entry_lines, const Text& history,
+void finish_run(RunContext& context, const Settings& settings, const RunFiles& names,
+                Variables& variables, const std::vector<Text>& entry_lines, const Text& history,
                 double start_time) {
   // The Screen lines trap, as the rebuild's last template line left it.
   arm(context, Trap::screen_lines);
   FileTable& files = context.files;
   close_all(files);
   remove_list_files(files);
-  use_up_control_file(context);
+  use_up_control_file(context, names);
   std::vector<Text> history_notes;
   if (!history.empty()) {
     arm(context, Trap::history);
-    history_notes = history_effects(context, utf8_history_line(history));
+    history_notes = history_effects(files, names, utf8_history_line(history));
   }
-  replace_bulletin(context, variables, history_notes);
+  replace_bulletin(context, settings, names, variables, history_notes);
   // Once the bulletin lists the call, and under the lock.
-  append_history(context, history_notes);
+  append_history(context, names, history_notes);
   arm(context, Trap::screen_lines);
   if (context.dry_run) {
-    report_check(context, settings, entry_lines, history);
+    report_check(context, settings, names, entry_lines, history);
     return;
   }
-  compile_and_report(context, settings, start_time);
+  compile_and_report(context, settings, names, start_time);
 }
 
-void finish_new_day(RunContext& context, const Settings& settings, Variables& variables,
-                    double start_time) {
+void finish_new_day(RunContext& context, const Settings& settings, const RunFiles& names,
+                    Variables& variables, double start_time) {
   arm(context, Trap::screen_lines);
   FileTable& files = context.files;
   close_all(files);
   // The control file is the next call's: it stays.
   remove_list_files(files);
-  replace_bulletin(context, variables);
-  compile_and_report(context, settings, start_time);
+  replace_bulletin(context, settings, names, variables);
+  compile_and_report(context, settings, names, start_time);
 }
 
-void report_day_begun(RunContext& context, const Settings& settings,
+void report_day_begun(RunContext& context, const Settings& settings, const RunFiles& names,
                       const Variables& variables) {
   arm(context, Trap::screen_lines);
   FileTable& files = context.files;
   close_all(files);
   remove_list_files(files);
-  Text cause = path_on_disk(context.data_file_name) + " holds the day of " +
-               variables.last_run_date + " already";
+  Text cause = path_on_disk(names.data_file_name) + " holds the day of " + variables.last_run_date +
+               " already";
   // A -NEWDAY ended before its compile (or whose compile failed) has it
   // made by the next, as a rerun for a call listed already does.
-  const bool stale = file_exists(files, context.output_file_name) &&
-                     missing_or_older(files, context.compiled_file_name, context.output_file_name);
-  if (stale) {
-    context.panel_bottom_row = compile_bulletin(context, settings);
-    cause += "; " + path_on_disk(context.output_file_name) + " was compiled again, as " +
-             path_on_disk(context.compiled_file_name) + " was missing or older";
+  if (compiled_is_stale(files, names)) {
+    context.panel_bottom_row = compile_bulletin(context, settings, names);
+    cause += "; " + path_on_disk(names.output_file_name) + " was compiled again, as " +
+             path_on_disk(names.compiled_file_name) + " was missing or older";
   } else {
     cause += "; nothing was changed";
   }
   show_status(context.console, msg::day_begun);
-  show_file(context.console, context.data_file_name);
-  tell_cause(context, msg::day_begun, context.data_file_name, cause, Outcome::completed);
+  show_file(context.console, names.data_file_name);
+  tell_cause(context, msg::day_begun, names.data_file_name, cause, Outcome::completed);
 }
 
-void finish_listed_call(RunContext& context, const Settings& settings, long session_start) {
+void finish_listed_call(RunContext& context, const Settings& settings, const RunFiles& names,
+                        long session_start) {
   arm(context, Trap::screen_lines);
   FileTable& files = context.files;
   close_all(files);
   remove_list_files(files);
   Text cause = "the session at byte " + std::to_string(session_start) + " of " +
-               path_on_disk(context.log_file_name) + " is in " +
-               path_on_disk(context.output_file_name) + " already";
-  const bool stale = file_exists(files, context.output_file_name) &&
-                     missing_or_older(files, context.compiled_file_name, context.output_file_name);
+               path_on_disk(names.log_file_name) + " is in " +
+               path_on_disk(names.output_file_name) + " already";
+  const bool stale = compiled_is_stale(files, names);
   if (stale && context.dry_run) {
-    cause += "; a run would compile it, as " + path_on_disk(context.compiled_file_name) +
-             " is missing or older, with: " + compiler_command(context, settings);
+    cause += "; a run would compile it, as " + path_on_disk(names.compiled_file_name) +
+             " is missing or older, with: " + compiler_command(context, settings, names);
   } else if (stale) {
     // The cause goes below what the compiler wrote.
-    context.panel_bottom_row = compile_bulletin(context, settings);
-    cause += "; it was compiled again, as " + path_on_disk(context.compiled_file_name) +
+    context.panel_bottom_row = compile_bulletin(context, settings, names);
+    cause += "; it was compiled again, as " + path_on_disk(names.compiled_file_name) +
              " was missing or older";
   } else {
     cause += "; nothing was changed";
   }
   show_status(context.console, msg::listed_already);
-  show_file(context.console, context.log_file_name);
-  tell_cause(context, msg::listed_already, context.log_file_name, cause, Outcome::completed);
+  show_file(context.console, names.log_file_name);
+  tell_cause(context, msg::listed_already, names.log_file_name, cause, Outcome::completed);
 }
 
 }  // namespace kestrin

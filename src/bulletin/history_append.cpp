@@ -19,8 +19,8 @@ const Text piece_kind = "history-line ";
 // A record holds 126 bytes of text.
 constexpr std::size_t piece_size = 100;
 
-Text history_key(const RunContext& context) {
-  return checksum_text(canonical_path(context.history_file_name));
+Text history_key(const RunFiles& names) {
+  return checksum_text(canonical_path(names.history_file_name));
 }
 
 // One note of a history file.
@@ -67,9 +67,9 @@ bool from_text(const std::vector<Text>& effects, std::size_t at, HistoryNote& no
 // a cut-short append left, or after the end. A history that has grown past
 // the line, or shrunk below where it began, is another's doing and is left
 // alone.
-void carry_out(RunContext& context, const HistoryNote& note) {
+void carry_out(RunContext& context, const RunFiles& names, const HistoryNote& note) {
   FileTable& files = context.files;
-  const Text& name = context.history_file_name;
+  const Text& name = names.history_file_name;
   const FileId history = open_binary(files, name);
   const long length = file_length(files, history);
   const long end = note.length_before + static_cast<long>(note.line.size());
@@ -101,21 +101,20 @@ void carry_out(RunContext& context, const HistoryNote& note) {
 
 }  // namespace
 
-std::vector<Text> history_effects(RunContext& context, const Text& line) {
-  FileTable& files = context.files;
-  const FileId history = open_binary(files, context.history_file_name);
+std::vector<Text> history_effects(FileTable& files, const RunFiles& names, const Text& line) {
+  const FileId history = open_binary(files, names.history_file_name);
   const long length = file_length(files, history);
   close(files, history);
-  return to_text(HistoryNote{history_key(context), length, line});
+  return to_text(HistoryNote{history_key(names), length, line});
 }
 
-void append_history(RunContext& context, const std::vector<Text>& effects) {
-  if (context.history_file_name.empty()) return;
+void append_history(RunContext& context, const RunFiles& names, const std::vector<Text>& effects) {
+  if (names.history_file_name.empty()) return;
   for (std::size_t at = 0; at < effects.size(); ++at) {
     HistoryNote note;
-    if (!from_text(effects, at, note) || note.history != history_key(context)) continue;
+    if (!from_text(effects, at, note) || note.history != history_key(names)) continue;
     arm(context, Trap::history);
-    carry_out(context, note);
+    carry_out(context, names, note);
   }
 }
 

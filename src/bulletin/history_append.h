@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "core/run_context.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 
 // The note for appending the line (UTF-8, with its line end) to the history
 // file as it is now.
-std::vector<Text> history_effects(RunContext& context, const Text& line);
+std::vector<Text> history_effects(FileTable& files, const RunFiles& names, const Text& line);
 // Carries out the notes of the history file among the effects that are not
 // done yet; notes of another history file are left alone.
-void append_history(RunContext& context, const std::vector<Text>& effects);
+void append_history(RunContext& context, const RunFiles& names, const std::vector<Text>& effects);
 
 }  // namespace kestrin

@@ -37,25 +37,25 @@ const char* pair_of(UnclosedCommand command) {
   }
 }
 
-Text screen_line(RunContext& context, FileId screen) {
-  return "line " + std::to_string(lines_read(context.files, screen)) + " of " +
-         path_on_disk(context.screen_file_name);
+Text screen_line(FileTable& files, const RunFiles& names, FileId screen) {
+  return "line " + std::to_string(lines_read(files, screen)) + " of " +
+         path_on_disk(names.screen_file_name);
 }
 
-ExpandedLine expanded_at(RunContext& context, FileId screen, const Text& line,
+ExpandedLine expanded_at(FileTable& files, const RunFiles& names, FileId screen, const Text& line,
                          const TemplateValues& values) {
   try {
     return expand_template_line(line, values);
   } catch (RunError& error) {
-    place_cause(error, screen_line(context, screen));
+    place_cause(error, screen_line(files, names, screen));
     throw;
   }
 }
 
 }  // namespace
 
-void expand_template_lines(RunContext& context, const EntryValues& entry, FileId screen,
-                           FileId bulletin, double count, std::vector<Text>* kept) {
+void expand_template_lines(RunContext& context, const RunFiles& names, const EntryValues& entry,
+                           FileId screen, FileId bulletin, double count, std::vector<Text>* kept) {
   // The values are the same for every line: made once, for the first.
   std::optional<TemplateValues> values;
   // A count that is not whole expands the whole numbers from 1 up to it.
@@ -64,11 +64,11 @@ void expand_template_lines(RunContext& context, const EntryValues& entry, FileId
     arm(context, Trap::screen_lines);
     const Text line = read_line(context.files, screen);
     if (!values) values = token_values(entry.call, entry.totals, entry.settings);
-    const ExpandedLine expanded = expanded_at(context, screen, line, *values);
+    const ExpandedLine expanded = expanded_at(context.files, names, screen, line, *values);
     if (expanded.unclosed != UnclosedCommand::none) {
-      stop_with_message(context, message_of(expanded.unclosed), context.screen_file_name,
-                        screen_line(context, screen) + ": the " + pair_of(expanded.unclosed) +
-                            " after the field " + expanded.field,
+      stop_with_message(context, message_of(expanded.unclosed), names.screen_file_name,
+                        screen_line(context.files, names, screen) + ": the " +
+                            pair_of(expanded.unclosed) + " after the field " + expanded.field,
                         CursorAfterStop::not_moved);
     }
     write_line(context.files, bulletin, expanded.text);

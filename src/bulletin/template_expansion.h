@@ -18,9 +18,10 @@ struct EntryValues {
   const Settings& settings;
 };
 
-// Reads count lines from screen, expands each and writes it to bulletin;
-// each is also added to `kept` when it is given.
-void expand_template_lines(RunContext& context, const EntryValues& entry, FileId screen,
-                           FileId bulletin, double count, std::vector<Text>* kept = nullptr);
+// Reads count lines from screen (names' Screen file), expands each and
+// writes it to bulletin; each is also added to `kept` when it is given.
+void expand_template_lines(RunContext& context, const RunFiles& names, const EntryValues& entry,
+                           FileId screen, FileId bulletin, double count,
+                           std::vector<Text>* kept = nullptr);
 
 }  // namespace kestrin

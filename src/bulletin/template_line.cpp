@@ -10,10 +10,45 @@ namespace kestrin {
 
 namespace {
 
-const std::array<Text, token_count> names = {
-    "[BBS", "[LON", "[LOF", "[MNS", "[DLO", "[ULO", "[MSS", "[DTE", "[CAL", "[ALS", "[USR", "[CLN",
-    "[SPD", "[TDL", "[TUL", "[FDL", "[FUL", "[TMS", "[NME", "[FLD", "[FLU", "[CTY", "[TON", "[NOD",
+struct TokenRow {
+  const char* name;
+  bool caller_value;
 };
+
+#define KESTRIN_TOKEN_ROW(id, name, caller_value) {name, caller_value},
+constexpr TokenRow token_rows[] = {KESTRIN_TOKENS(KESTRIN_TOKEN_ROW)};
+#undef KESTRIN_TOKEN_ROW
+
+constexpr bool is_capital(char c) { return c >= 'A' && c <= 'Z'; }
+
+constexpr bool same_name(const char* a, const char* b) {
+  for (int i = 0; i < 4; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Every name is "[" and three capitals, and no two are the same: a field is
+// found by its name alone.
+constexpr bool names_well_formed() {
+  for (const TokenRow& row : token_rows) {
+    const char* n = row.name;
+    if (n[0] != '[' || !is_capital(n[1]) || !is_capital(n[2]) || !is_capital(n[3]) || n[4] != 0) {
+      return false;
+    }
+    for (const TokenRow& other : token_rows) {
+      if (&other != &row && same_name(other.name, n)) return false;
+    }
+  }
+  return true;
+}
+static_assert(names_well_formed(), "a token name is not \"[\" and three capitals, or twice");
+
+const std::array<Text, token_count> names = [] {
+  std::array<Text, token_count> texts;
+  for (int i = 0; i < token_count; ++i) texts[static_cast<size_t>(i)] = token_rows[i].name;
+  return texts;
+}();
 
 // The characters of a token field before its commands.
 constexpr long field_length = 10;
@@ -200,26 +235,87 @@ Insertion insertion_of(const Atoms& fit, bool caller_value) {
   return {join(out.text, Text{}), out.value_first, out.value_last};
 }
 
+// A token field at its place in the line, with the commands after it.
+struct FieldAt {
+  Text text;  // the field's ten characters
+  Text alignment;
+  bool upper = false;
+  double width = 0;
+  Command prefix, suffix, fill;
+  long commands = 0;  // the characters of the commands after the field
+  UnclosedCommand unclosed = UnclosedCommand::none;
+};
+
+// The field at p: fails when the line's end cuts it short or its width is
+// negative; a command without its closing pair is noted in unclosed.
+FieldAt field_at(const Text& line, long p, const Spans& caller_text) {
+  if (length_of(line) - p + 1 < field_length) {
+    fail(err::illegal_function_call,
+         "the field " + middle_part(line, p) + " is cut short by the end of the line");
+  }
+  FieldAt field;
+  field.text = middle_part(line, p, field_length);
+  field.alignment = middle_part(line, p + 4, 2);
+  field.upper = middle_part(line, p + 6, 1) == "1";
+  field.width = read_number(middle_part(line, p + 7, 2));
+  const struct {
+    Command FieldAt::*command;
+    const char* open;
+    const char* close;
+    UnclosedCommand unclosed;
+  } commands[] = {{&FieldAt::prefix, "[-", "-]", UnclosedCommand::prefix},
+                  {&FieldAt::suffix, "[+", "+]", UnclosedCommand::suffix},
+                  {&FieldAt::fill, "[=", "=]", UnclosedCommand::fill}};
+  for (const auto& c : commands) {
+    Command& command = field.*c.command;
+    command = command_at(line, p + field_length + field.commands, c.open, c.close, caller_text);
+    if (command.unclosed) {
+      field.unclosed = c.unclosed;
+      return field;
+    }
+    field.commands += command.length;
+  }
+  if (field.width < 0) {
+    fail(err::illegal_function_call, "the field " + field.text + " has a negative width");
+  }
+  return field;
+}
+
+// The value with the field's prefix and suffix, fitted as the field says.
+Insertion insertion_for(const FieldAt& field, Token token, const Text& value) {
+  const bool upper = field.upper;
+  const auto cased = [upper](const Text& t) { return upper ? upper_case(t) : t; };
+  const Atoms formatted =
+      joined(joined(sysop_atoms(cased(field.prefix.text)), value_atoms(cased(value))),
+             sysop_atoms(cased(field.suffix.text)));
+  const Text fill_text = field.fill.length > 0 ? field.fill.text : Text(" ");
+  return insertion_of(fitted(formatted, field.alignment, field.width, fill_text),
+                      is_caller_value(token));
+}
+
+// The field at p and its commands replaced by the insertion; the spans of
+// caller text after it move with the line, and the value's own joins them.
+void replace_field(Text& line, Spans& caller_text, long p, const FieldAt& field,
+                   const Insertion& insertion) {
+  const long replaced_last = p + field_length - 1 + field.commands;
+  line = join(join(left_part(line, p - 1), insertion.text), middle_part(line, replaced_last + 1));
+  const long shift = length_of(insertion.text) - (replaced_last - p + 1);
+  for (Span& span : caller_text) {
+    if (span.first > replaced_last) {
+      span.first += shift;
+      span.last += shift;
+    }
+  }
+  if (insertion.value_last >= insertion.value_first) {
+    caller_text.push_back({p + insertion.value_first, p + insertion.value_last});
+  }
+}
+
 }  // namespace
 
 const Text& token_name(Token token) { return names[static_cast<size_t>(token)]; }
 
-bool is_caller_value(Token token) {
-  switch (token) {
-    case Token::nme:
-    case Token::cty:
-    case Token::als:
-    case Token::usr:
-    case Token::cal:
-    case Token::mns:
-    case Token::spd:
-    case Token::lon:
-    case Token::lof:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_caller_value(Token token) { return token_rows[static_cast<size_t>(token)].caller_value; }
 
 ExpandedLine expand_template_line(const Text& template_line, const TemplateValues& values) {
   Text line = template_line;
@@ -229,48 +325,10 @@ ExpandedLine expand_template_line(const Text& template_line, const TemplateValue
     const Token token = static_cast<Token>(i);
     const long p = find_field(line, capitals, token_name(token), caller_text);
     if (p == 0) continue;
-    if (length_of(line) - p + 1 < field_length) {
-      fail(err::illegal_function_call,
-           "the field " + middle_part(line, p) + " is cut short by the end of the line");
-    }
-    const Text field = middle_part(line, p, field_length);
-
-    const Text alignment = middle_part(line, p + 4, 2);
-    const bool upper = middle_part(line, p + 6, 1) == "1";
-    const double width = read_number(middle_part(line, p + 7, 2));
-
-    const Command prefix = command_at(line, p + 10, "[-", "-]", caller_text);
-    if (prefix.unclosed) return {{}, UnclosedCommand::prefix, field};
-    long commands = prefix.length;
-    const Command suffix = command_at(line, p + 10 + commands, "[+", "+]", caller_text);
-    if (suffix.unclosed) return {{}, UnclosedCommand::suffix, field};
-    commands += suffix.length;
-    const Command fill = command_at(line, p + 10 + commands, "[=", "=]", caller_text);
-    if (fill.unclosed) return {{}, UnclosedCommand::fill, field};
-    commands += fill.length;
-    if (width < 0) fail(err::illegal_function_call, "the field " + field + " has a negative width");
-
-    const auto cased = [upper](const Text& t) { return upper ? upper_case(t) : t; };
-    const Atoms formatted =
-        joined(joined(sysop_atoms(cased(prefix.text)), value_atoms(cased(values[token]))),
-               sysop_atoms(cased(suffix.text)));
-    const Text fill_text = fill.length > 0 ? fill.text : Text(" ");
-    const Insertion insertion =
-        insertion_of(fitted(formatted, alignment, width, fill_text), is_caller_value(token));
-
-    const long replaced_last = p + field_length - 1 + commands;
-    line = join(join(left_part(line, p - 1), insertion.text), middle_part(line, replaced_last + 1));
+    const FieldAt field = field_at(line, p, caller_text);
+    if (field.unclosed != UnclosedCommand::none) return {{}, field.unclosed, field.text};
+    replace_field(line, caller_text, p, field, insertion_for(field, token, values[token]));
     capitals = upper_case(line);
-    const long shift = length_of(insertion.text) - (replaced_last - p + 1);
-    for (Span& span : caller_text) {
-      if (span.first > replaced_last) {
-        span.first += shift;
-        span.last += shift;
-      }
-    }
-    if (insertion.value_last >= insertion.value_first) {
-      caller_text.push_back({p + insertion.value_first, p + insertion.value_last});
-    }
   }
   return {line, UnclosedCommand::none, {}};
 }

@@ -17,14 +17,46 @@
 
 namespace kestrin {
 
-// The tokens in the order in which each line is searched for them.
+// The token table, in the order in which each line is searched for the
+// tokens: the enum value, the name in the Screen file ("[" and three
+// capitals), and whether the value comes from the caller and the log (the
+// nine caller values) or from the sysop and the run. Token, token_count and
+// the names all follow from it.
 // clang-format off
-enum class Token {
-  bbs, lon, lof, mns, dlo, ulo, mss, dte, cal, als, usr, cln,
-  spd, tdl, tul, fdl, ful, tms, nme, fld, flu, cty, ton, nod,
-};
+#define KESTRIN_TOKENS(TOKEN) \
+  TOKEN(bbs, "[BBS", false)   \
+  TOKEN(lon, "[LON", true)    \
+  TOKEN(lof, "[LOF", true)    \
+  TOKEN(mns, "[MNS", true)    \
+  TOKEN(dlo, "[DLO", false)   \
+  TOKEN(ulo, "[ULO", false)   \
+  TOKEN(mss, "[MSS", false)   \
+  TOKEN(dte, "[DTE", false)   \
+  TOKEN(cal, "[CAL", true)    \
+  TOKEN(als, "[ALS", true)    \
+  TOKEN(usr, "[USR", true)    \
+  TOKEN(cln, "[CLN", false)   \
+  TOKEN(spd, "[SPD", true)    \
+  TOKEN(tdl, "[TDL", false)   \
+  TOKEN(tul, "[TUL", false)   \
+  TOKEN(fdl, "[FDL", false)   \
+  TOKEN(ful, "[FUL", false)   \
+  TOKEN(tms, "[TMS", false)   \
+  TOKEN(nme, "[NME", true)    \
+  TOKEN(fld, "[FLD", false)   \
+  TOKEN(flu, "[FLU", false)   \
+  TOKEN(cty, "[CTY", true)    \
+  TOKEN(ton, "[TON", false)   \
+  TOKEN(nod, "[NOD", false)
 // clang-format on
-constexpr int token_count = 24;
+
+#define KESTRIN_TOKEN_VALUE(id, name, caller_value) id,
+enum class Token { KESTRIN_TOKENS(KESTRIN_TOKEN_VALUE) };
+#undef KESTRIN_TOKEN_VALUE
+
+#define KESTRIN_TOKEN_ONE(id, name, caller_value) +1
+constexpr int token_count = 0 KESTRIN_TOKENS(KESTRIN_TOKEN_ONE);
+#undef KESTRIN_TOKEN_ONE
 
 // "[BBS", "[LON", ...: "[" and three capitals.
 const Text& token_name(Token token);

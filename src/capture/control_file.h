@@ -7,6 +7,7 @@
 namespace kestrin {
 
 // Names the control file after the CF value and reads its two lines.
-void read_control_file(RunContext& context, const Settings& settings, Eligibility& eligibility);
+void read_control_file(RunContext& context, const Settings& settings, RunFiles& names,
+                       Eligibility& eligibility);
 
 }  // namespace kestrin

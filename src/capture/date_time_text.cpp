@@ -52,21 +52,21 @@ struct FormatLines {
   Text time_pattern, am_text, pm_text;
 };
 
-FormatLines read_time_lines(RunContext& context) {
+FormatLines read_time_lines(RunContext& context, RunFiles& names) {
   FileTable& files = context.files;
-  context.format_file = open_template(context, context.format_file_name);
+  names.format_file = open_template(context, names.format_file_name);
   FormatLines lines;
-  lines.time_pattern = read_line(files, context.format_file);
-  lines.am_text = read_line(files, context.format_file);
-  lines.pm_text = read_line(files, context.format_file);
-  close(files, context.format_file);
-  context.format_file = no_file;
+  lines.time_pattern = read_line(files, names.format_file);
+  lines.am_text = read_line(files, names.format_file);
+  lines.pm_text = read_line(files, names.format_file);
+  close(files, names.format_file);
+  names.format_file = no_file;
   return lines;
 }
 
 }  // namespace
 
-Text make_date_text(RunContext& context) {
+Text make_date_text(RunContext& context, RunFiles& names) {
   // Each guarded unit below is one that the Format file trap carries out
   // again after switching to the default file.
   arm(context, Trap::format);
@@ -77,17 +77,17 @@ Text make_date_text(RunContext& context) {
 
   FileTable& files = context.files;
   FileId file = no_file;
-  guarded(context, [&] { file = open_template(context, context.format_file_name); });
+  guarded(context, names, [&] { file = open_template(context, names.format_file_name); });
   Text pattern;
   for (long line = 1; line <= 3 + month_number; ++line) {
-    guarded(context, [&] { pattern = read_line(files, file); });
+    guarded(context, names, [&] { pattern = read_line(files, file); });
   }
   pattern = filled_date(pattern, {{"%2", month}, {"%1", day}, {"%3", short_year}, {"%4", year}});
   close(files, file);
   return pattern;
 }
 
-Text make_time_text(RunContext& context, const Text& log_time) {
+Text make_time_text(RunContext& context, RunFiles& names, const Text& log_time) {
   Text choice = "1";
   double hour = read_number(left_part(log_time, 2));
   if (hour > 11) {
@@ -98,7 +98,7 @@ Text make_time_text(RunContext& context, const Text& log_time) {
   const Text hours = left_part(log_time, 2), minutes = middle_part(log_time, 4, 2),
              seconds = right_part(log_time, 2);
 
-  const FormatLines lines = read_time_lines(context);
+  const FormatLines lines = read_time_lines(context, names);
   Text pattern = lines.time_pattern;
   bool may_fill_forever = false;
   for (const Text* value :

@@ -17,8 +17,8 @@ constexpr long line_from_marker = 192;
 
 }  // namespace
 
-SessionMark mark_of_session(RunContext& context, FileId log, long length, long session_start) {
-  FileTable& files = context.files;
+SessionMark mark_of_session(FileTable& files, const Text& log_file_name, FileId log, long length,
+                            long session_start) {
   const long start = std::max(1L, session_start - line_before_marker);
   const long end = std::min(length, session_start + line_from_marker - 1);
   seek_byte(files, log, start);
@@ -28,24 +28,24 @@ SessionMark mark_of_session(RunContext& context, FileId log, long length, long s
   const size_t from = marker == 0 || before == Text::npos ? 0 : before + 1;
   const size_t to = std::min(bytes.find_first_of("\r\n", marker), bytes.size());
   const Text line = bytes.substr(from, to - from);
-  return {checksum_text(canonical_path(context.log_file_name)), session_start,
-          checksum_text(line), task_of_session_start(std::string_view(bytes).substr(marker))};
+  return {checksum_text(canonical_path(log_file_name)), session_start, checksum_text(line),
+          task_of_session_start(std::string_view(bytes).substr(marker))};
 }
 
-LastSession look_at_last_session(RunContext& context, int task) {
+LastSession look_at_last_session(FileTable& files, const Text& log_file_name, int task) {
   LastSession nothing_known;
   nothing_known.task = task;
   LastSession last = nothing_known;
-  FileTable& files = context.files;
   FileId log = no_file;
   try {
-    last.log = stamp_of(disk_of(files), context.log_file_name);
+    last.log = stamp_of(disk_of(files), log_file_name);
     if (!last.log.exists) return nothing_known;
-    log = open_binary_for_reading(files, context.log_file_name);
+    log = open_binary_for_reading(files, log_file_name);
     const long length = file_length(files, log);
     if (length > 0) {
       last.position = find_last_session_start(files, log, length, task);
-      if (last.position != 0) last.mark = mark_of_session(context, log, length, last.position);
+      if (last.position != 0)
+        last.mark = mark_of_session(files, log_file_name, log, length, last.position);
     }
     close(files, log);
     last.looked = length > 0;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "capture/session_task.h"
-#include "core/run_context.h"
 #include "core/run_state.h"
 #include "files/file_stamp.h"
 #include "files/files.h"
@@ -22,12 +21,13 @@ struct LastSession {
 // The early look, for the last session of the task (of any task for
 // any_task): never fails, never stops the run. A log that cannot be read is
 // left to the scan, which says so in its own words.
-LastSession look_at_last_session(RunContext& context, int task);
+LastSession look_at_last_session(FileTable& files, const Text& log_file_name, int task);
 
 // The mark of the session whose start marker begins at session_start: the
 // log's path as found on disk, the position, the bytes of the line that
 // holds the marker (at most 64 of them before it and 192 from it on), and
 // the task that line names.
-SessionMark mark_of_session(RunContext& context, FileId log, long length, long session_start);
+SessionMark mark_of_session(FileTable& files, const Text& log_file_name, FileId log, long length,
+                            long session_start);
 
 }  // namespace kestrin

@@ -31,13 +31,13 @@ Text speed_of(const Text& record, long length) {
 
 }  // namespace
 
-void read_last_user(RunContext& context, CallValues& call) {
+void read_last_user(RunContext& context, const RunFiles& names, CallValues& call) {
   arm(context, Trap::last_user);
   // The file is Maximus's: only read, and opened only when it is there, so
   // that a wrong name neither leaves an empty file behind nor lists a caller
   // without a name.
   FileTable& files = context.files;
-  const FileId file = open_binary_for_reading(files, context.last_user_file_name);
+  const FileId file = open_binary_for_reading(files, names.last_user_file_name);
   const long length = file_length(files, file);
   const Text record = read_block(files, file, long_record);
   close(files, file);

@@ -6,6 +6,6 @@
 
 namespace kestrin {
 
-void read_last_user(RunContext& context, CallValues& call);
+void read_last_user(RunContext& context, const RunFiles& names, CallValues& call);
 
 }  // namespace kestrin

@@ -44,8 +44,8 @@ void reset_call_values(LogScan& scan) {
 
 // The log is Maximus's: only read, and opened only when it is there, so
 // that a wrong name does not leave an empty log behind.
-FileId open_log(RunContext& context) {
-  return open_binary_for_reading(context.files, context.log_file_name);
+FileId open_log(FileTable& files, const RunFiles& names) {
+  return open_binary_for_reading(files, names.log_file_name);
 }
 
 // Why the session gives no caller to list.
@@ -57,17 +57,17 @@ Text no_caller_cause(const LogScan& scan) {
   if (scan.state.alias_excluded) {
     return "the sign-off line names \"" + scan.call.alias + "\", whom an EX statement excludes";
   }
-  return "the last session in " + path_on_disk(scan.context.log_file_name) +
+  return "the last session in " + path_on_disk(scan.names.log_file_name) +
          " has no caller line with a name";
 }
 
 [[noreturn]] void end_without_caller(LogScan& scan) {
   RunContext& context = scan.context;
+  const Text& log = scan.names.log_file_name;
   show_status(context.console, msg::no_caller);
-  show_file(context.console, context.log_file_name);
-  save_variables(context, scan.variables);
-  tell_cause(context, msg::no_caller, context.log_file_name, no_caller_cause(scan),
-             Outcome::nobody_listed);
+  show_file(context.console, log);
+  save_variables(context, scan.names, scan.variables);
+  tell_cause(context, msg::no_caller, log, no_caller_cause(scan), Outcome::nobody_listed);
   locate(context.console, context.panel_bottom_row, 1);
   end_run(Outcome::nobody_listed);
 }
@@ -78,11 +78,11 @@ Text no_caller_cause(const LogScan& scan) {
 Text not_logged_on_cause(const LogScan& scan, long session_start) {
   const Text session = "\"" + scan.state.caller_line_name + "\" of the session at byte " +
                        std::to_string(session_start) + " of " +
-                       path_on_disk(scan.context.log_file_name) + " did not log on: ";
+                       path_on_disk(scan.names.log_file_name) + " did not log on: ";
   if (!names_record_caller(scan.call, scan.state.caller_line_name)) {
     // In a shared log the line may be a caller of a node begun before.
     const Text shared = scan.task != any_task ? " (or another node's caller)" : "";
-    return session + "the last user file " + path_on_disk(scan.context.last_user_file_name) +
+    return session + "the last user file " + path_on_disk(scan.names.last_user_file_name) +
            " names \"" + scan.call.caller_name + "\", the caller before" + shared;
   }
   return session + "the session ended without a sign-off line";
@@ -91,11 +91,12 @@ Text not_logged_on_cause(const LogScan& scan, long session_start) {
 // Nobody is listed and nothing is saved: the day's totals stay as they were.
 [[noreturn]] void end_not_logged_on(LogScan& scan, long session_start) {
   RunContext& context = scan.context;
+  const Text& log = scan.names.log_file_name;
   show_status(context.console, msg::not_logged_on);
-  show_file(context.console, context.log_file_name);
+  show_file(context.console, log);
   close_all(context.files);
-  tell_cause(context, msg::not_logged_on, context.log_file_name,
-             not_logged_on_cause(scan, session_start), Outcome::nobody_listed);
+  tell_cause(context, msg::not_logged_on, log, not_logged_on_cause(scan, session_start),
+             Outcome::nobody_listed);
   locate(context.console, context.panel_bottom_row, 1);
   end_run(Outcome::nobody_listed);
 }
@@ -111,24 +112,24 @@ Text shared_log_note(const LogScan& scan) {
   const Text other = scan.state.other_task >= 0
                          ? "a session of node " + std::to_string(scan.state.other_task)
                          : "another node's session";
-  return path_on_disk(scan.context.log_file_name) + " is shared with other nodes: " + other +
+  return path_on_disk(scan.names.log_file_name) + " is shared with other nodes: " + other +
          " overlaps this call, whose messages and files may count the other caller's; one log "
          "per node gives exact statistics";
 }
 
-[[noreturn]] void stop_without_session(RunContext& context, int task) {
+[[noreturn]] void stop_without_session(RunContext& context, const RunFiles& names, int task) {
   const Text of_task = task == any_task ? "" : " of node " + std::to_string(task);
-  stop_with_message(context, msg::no_session, context.log_file_name,
-                    path_on_disk(context.log_file_name) + " holds no session start" + of_task +
+  stop_with_message(context, msg::no_session, names.log_file_name,
+                    path_on_disk(names.log_file_name) + " holds no session start" + of_task +
                         " (\" MAX  Begin, \")",
                     CursorAfterStop::not_moved, Outcome::nobody_listed);
 }
 
 // An empty log cannot be positioned in.
-long length_of_log(RunContext& context, FileId log) {
-  const long length = file_length(context.files, log);
+long length_of_log(FileTable& files, const RunFiles& names, FileId log) {
+  const long length = file_length(files, log);
   if (length == 0) {
-    fail(err::bad_record_number, path_on_disk(context.log_file_name) + " is empty");
+    fail(err::bad_record_number, path_on_disk(names.log_file_name) + " is empty");
   }
   return length;
 }
@@ -137,7 +138,21 @@ long length_of_log(RunContext& context, FileId log) {
 // is not made twice (a log without any session is read whole by it).
 bool reused_early_look(const LogScan& scan) {
   return scan.early != nullptr && scan.early->looked && scan.early->task == scan.task &&
-         scan.early->log.same_file_state(stamp_of(disk_of(scan.context.files), scan.context.log_file_name));
+         scan.early->log.same_file_state(stamp_of(disk_of(scan.context.files), scan.names.log_file_name));
+}
+
+// Only a caller who logged on is listed: one whose caller line names the
+// last user record's caller, and who signed off if the session reached its
+// End line. Any other ends the run.
+void list_caller_who_logged_on(LogScan& scan, long session_start) {
+  const LogScanState& state = scan.state;
+  if (!state.caller_line_name.empty() && !names_the_record(scan)) {
+    end_not_logged_on(scan, session_start);
+  }
+  if (state.log_caller_name.empty()) end_without_caller(scan);
+  if (state.end_line_met && !state.sign_off_examined) end_not_logged_on(scan, session_start);
+  if (state.shared_log) note_below_panel(scan.context, shared_log_note(scan));
+  record_session(scan);
 }
 
 }  // namespace
@@ -149,12 +164,13 @@ void remove_bulletins_of_new_day(RunContext& context, const Variables& variables
   }
 }
 
-int node_of_last_session(RunContext& context) {
+int node_of_last_session(RunContext& context, const Settings& settings, const RunFiles& names) {
   arm(context, Trap::log);
-  require_node(context, context.log_file_name, "LG");
-  const FileId log = open_log(context);
-  const long session_start = find_last_session_start(context.files, log, length_of_log(context, log));
-  if (session_start == 0) stop_without_session(context, any_task);
+  require_node(settings.node, names.log_file_name, "LG");
+  FileTable& files = context.files;
+  const FileId log = open_log(files, names);
+  const long session_start = find_last_session_start(files, log, length_of_log(files, names, log));
+  if (session_start == 0) stop_without_session(context, names, any_task);
   const int task = task_at(context.files, log, session_start);
   close(context.files, log);
   return task;
@@ -162,12 +178,13 @@ int node_of_last_session(RunContext& context) {
 
 void scan_log(LogScan& scan) {
   RunContext& context = scan.context;
+  RunFiles& names = scan.names;
   // Still the Format file trap of the date text, which runs this start again
   // after its fallback.
   arm(context, Trap::format);
   show_status(context.console, msg::reading_log);
-  show_file(context.console, context.log_file_name);
-  guarded(context, [&] {
+  show_file(context.console, names.log_file_name);
+  guarded(context, names, [&] {
     close(context.files, scan.exclusion_list);
     scan.exclusion_list = open_record_file(context.files, exclusion_list_file);
     remove_bulletins_of_new_day(context, scan.variables);
@@ -175,30 +192,22 @@ void scan_log(LogScan& scan) {
   });
 
   arm(context, Trap::log);
-  const FileId log = open_log(context);
-  const long length = length_of_log(context, log);
+  FileTable& files = context.files;
+  const FileId log = open_log(files, names);
+  const long length = length_of_log(files, names, log);
   const bool reused = reused_early_look(scan);
-  const long session_start = reused ? scan.early->position
-                                     : find_last_session_start(context.files, log, length, scan.task);
-  if (session_start == 0) stop_without_session(context, scan.task);
-  scan.session = reused ? scan.early->mark : mark_of_session(context, log, length, session_start);
+  const long session_start =
+      reused ? scan.early->position : find_last_session_start(files, log, length, scan.task);
+  if (session_start == 0) stop_without_session(context, names, scan.task);
+  scan.session = reused ? scan.early->mark
+                        : mark_of_session(files, names.log_file_name, log, length, session_start);
   // A call that ended in a crash or a hang-up has no sign-off line, and so
   // no minutes, however the log happens to end.
   const WalkEnd end = walk_session(scan, log, session_start);
   if (end == WalkEnd::resetting_minutes || !scan.state.sign_off_examined) {
     scan.call.minutes = "0";
   }
-  // Only a caller who logged on is listed: one whose caller line names the
-  // last user record's caller, and who signed off if the session reached
-  // its End line.
-  const LogScanState& state = scan.state;
-  if (!state.caller_line_name.empty() && !names_the_record(scan)) {
-    end_not_logged_on(scan, session_start);
-  }
-  if (state.log_caller_name.empty()) end_without_caller(scan);
-  if (state.end_line_met && !state.sign_off_examined) end_not_logged_on(scan, session_start);
-  if (state.shared_log) note_below_panel(context, shared_log_note(scan));
-  record_session(scan);
+  list_caller_who_logged_on(scan, session_start);
 }
 
 }  // namespace kestrin

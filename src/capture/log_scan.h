@@ -11,7 +11,7 @@ void scan_log(LogScan& scan);
 // The task of the log's last session, for a run whose node is not given but
 // needed by a name of the configuration; under the log's trap, and a log
 // without a session ends the run as the scan does.
-int node_of_last_session(RunContext& context);
+int node_of_last_session(RunContext& context, const Settings& settings, const RunFiles& names);
 
 // On the first run of a day, the bulletin of the day before under its fixed
 // names "callers.mec" and "callers.bbs" is removed.

@@ -37,16 +37,18 @@ struct LogScanState {
 };
 
 struct LogScan {
-  LogScan(RunContext& context, const Settings& settings, const Eligibility& eligibility,
-          Variables& variables, CallValues& call)
+  LogScan(RunContext& context, const Settings& settings, RunFiles& names,
+          const Eligibility& eligibility, Variables& variables, CallValues& call)
       : context(context),
         settings(settings),
+        names(names),
         eligibility(eligibility),
         variables(variables),
         call(call) {}
 
   RunContext& context;
   const Settings& settings;        // exclusion_count
+  RunFiles& names;                 // the log's, and the Format file's for the times
   const Eligibility& eligibility;  // caller_excluded
   // last_run_date, the daily totals and the listing memory, saved when the
   // call is listed (or at once when there is none to list)

@@ -143,7 +143,7 @@ bool take_caller_line(LogScan& scan, const Text& line, const CallerLine& caller,
     return false;
   }
   state.log_time = log_time_of(line);
-  scan.call.logon_time = make_time_text(scan.context, state.log_time);
+  scan.call.logon_time = make_time_text(scan.context, scan.names, state.log_time);
   scan.call.log_logon_time = state.log_time;
   return true;
 }
@@ -176,7 +176,7 @@ void take_sign_off(LogScan& scan, const Text& line, long sign_off_column) {
   // Without ", Len=" the minutes are cut in the same way from column 6.
   call.minutes = log_value(text_up_to(
       line, find_text(line, minutes_marker) + length_of(minutes_marker), ",", minutes_marker));
-  call.logoff_time = make_time_text(scan.context, state.log_time);
+  call.logoff_time = make_time_text(scan.context, scan.names, state.log_time);
   call.log_logoff_time = state.log_time;
 }
 

@@ -17,93 +17,93 @@ void empty_file(FileTable& files, const Text& name) { close(files, open_text_out
 
 // The date the bulletin belongs to: record 1 of the data file, which stays
 // open until the day is decided.
-void read_bulletin_date(RunContext& context, Variables& variables) {
-  const FileId data = open_record_file(context.files, context.data_file_name);
+void read_bulletin_date(RunContext& context, const RunFiles& names, Variables& variables) {
+  const FileId data = open_record_file(context.files, names.data_file_name);
   variables.last_run_date = read_record_text(context.files, data);
 }
 
-void start_day_afresh(RunContext& context, Variables& variables) {
+void start_day_afresh(RunContext& context, const RunFiles& names, Variables& variables) {
   arm(context, Trap::output);
-  empty_file(context.files, context.output_file_name);
+  empty_file(context.files, names.output_file_name);
   variables.last_run_date = run_today(context);
   variables.totals = DailyTotals{};
-  save_variables(context, variables);
+  save_variables(context, names, variables);
 }
 
 // A new day: the bulletin and its compiled form are emptied, then removed.
-void empty_bulletin(RunContext& context) {
-  FileTable& files = context.files;
+void empty_bulletin(FileTable& files, const RunFiles& names) {
   close_all(files);
-  open_text_output(files, context.output_file_name);
-  open_text_output(files, context.compiled_file_name);
+  open_text_output(files, names.output_file_name);
+  open_text_output(files, names.compiled_file_name);
   close_all(files);
-  delete_files(files, context.output_file_name);
-  delete_files(files, context.compiled_file_name);
+  delete_files(files, names.output_file_name);
+  delete_files(files, names.compiled_file_name);
 }
 
 // The data file of the new day: today's date, empty totals. last_run_date
 // keeps the old date, by which the log scan knows the first run of a day.
-void rewrite_for_new_day(RunContext& context, Variables& variables) {
+void rewrite_for_new_day(RunContext& context, const RunFiles& names, Variables& variables) {
   variables.totals = DailyTotals{};
-  std::vector<Text> records{run_today(context), context.screen_file_name, variables.screen_index,
+  std::vector<Text> records{run_today(context), names.screen_file_name, variables.screen_index,
                             variables.format_index};
   records.resize(10);  // the six totals empty
-  write_data_file(context, records, variables.listing);
+  write_data_file(context, names, records, variables.listing);
 }
 
 }  // namespace
 
-void check_screen_file(RunContext& context) {
+void check_screen_file(RunContext& context, const RunFiles& names) {
   arm(context, Trap::screen);
-  close(context.files, open_template(context, context.screen_file_name));
+  close(context.files, open_template(context, names.screen_file_name));
 }
 
 void drop_output_on_screen_change(RunContext& context, const Settings& settings,
-                                  Variables& variables) {
+                                  const RunFiles& names, Variables& variables) {
   // Still the control file's trap, as the control file left it, until the
   // bulletin is dropped.
   arm(context, Trap::control_file);
-  if (variables.last_screen_file == context.screen_file_name) return;
-  keep_days_bulletins(context, settings, variables);
+  if (variables.last_screen_file == names.screen_file_name) return;
+  keep_days_bulletins(context, settings, names, variables);
   arm(context, Trap::output);
-  empty_file(context.files, context.output_file_name);
-  delete_files(context.files, context.output_file_name);
+  empty_file(context.files, names.output_file_name);
+  delete_files(context.files, names.output_file_name);
 }
 
-bool ensure_output_file(RunContext& context, const Settings& settings, Variables& variables) {
+bool ensure_output_file(RunContext& context, const Settings& settings, RunFiles& names,
+                        Variables& variables) {
   arm(context, Trap::missing_output);
   set_colour(context.console, colour::light_grey, colour::black);
-  const bool present = guarded(context, [&] {
-    close(context.files, open_text_input(context.files, context.output_file_name));
+  const bool present = guarded(context, names, [&] {
+    close(context.files, open_text_input(context.files, names.output_file_name));
   });
   if (present) return false;
   // No bulletin of the day before: the kept ones move on all the same.
-  keep_days_bulletins(context, settings, variables);
-  start_day_afresh(context, variables);
+  keep_days_bulletins(context, settings, names, variables);
+  start_day_afresh(context, names, variables);
   return true;
 }
 
-void check_new_day(RunContext& context, const Settings& settings, Variables& variables,
-                   bool started_afresh) {
+void check_new_day(RunContext& context, const Settings& settings, RunFiles& names,
+                   Variables& variables, bool started_afresh) {
   // The first read is still under the trap that the bulletin's check left
   // armed: the output trap after a fresh start, else the missing-bulletin
   // trap, under which a failure of this read starts the day afresh as well.
   arm(context, started_afresh ? Trap::output : Trap::missing_output);
-  if (!guarded(context, [&] { read_bulletin_date(context, variables); })) {
-    start_day_afresh(context, variables);
-    read_bulletin_date(context, variables);
+  if (!guarded(context, names, [&] { read_bulletin_date(context, names, variables); })) {
+    start_day_afresh(context, names, variables);
+    read_bulletin_date(context, names, variables);
   }
   arm(context, Trap::new_day);
   if (variables.last_run_date == run_today(context)) {
     close_all(context.files);
     return;
   }
-  keep_days_bulletins(context, settings, variables);
+  keep_days_bulletins(context, settings, names, variables);
   arm(context, Trap::new_day);
-  guarded(context, [&] { empty_bulletin(context); });
+  guarded(context, names, [&] { empty_bulletin(context.files, names); });
   // A failing rewrite is not tried again: it shows its number and ends the run.
   arm(context, Trap::new_day_rewrite);
-  rewrite_for_new_day(context, variables);
+  rewrite_for_new_day(context, names, variables);
   arm(context, Trap::new_day);
 }
 

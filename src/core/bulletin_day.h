@@ -7,16 +7,17 @@
 
 namespace kestrin {
 
-void check_screen_file(RunContext& context);
+void check_screen_file(RunContext& context, const RunFiles& names);
 // On a new day the bulletins of the days before are kept first (KD), here
 // or in check_new_day, whichever starts the bulletin afresh.
 void drop_output_on_screen_change(RunContext& context, const Settings& settings,
-                                  Variables& variables);
+                                  const RunFiles& names, Variables& variables);
 // true when the bulletin was missing and the day started afresh.
-bool ensure_output_file(RunContext& context, const Settings& settings, Variables& variables);
+bool ensure_output_file(RunContext& context, const Settings& settings, RunFiles& names,
+                        Variables& variables);
 // started_afresh: what ensure_output_file answered, which decides the trap
 // of the first read.
-void check_new_day(RunContext& context, const Settings& settings, Variables& variables,
-                   bool started_afresh);
+void check_new_day(RunContext& context, const Settings& settings, RunFiles& names,
+                   Variables& variables, bool started_afresh);
 
 }  // namespace kestrin

@@ -1,6 +1,7 @@
-// The configuration file: statements "-" key value, the twelve keys, the
-// list files of the statements that may occur more than once, the data file
-// name, and the check that enough statements were given.
+// The configuration file: statements "-" key value, whose keys the statement
+// table of configuration.cpp gives, the list files of the statements that
+// may occur more than once, the data file name, and the check that enough
+// statements were given.
 #pragma once
 
 #include "core/run_context.h"
@@ -14,13 +15,13 @@ inline constexpr const char* exclusion_list_file = "exc.(x)";
 
 constexpr int required_statements = 11;
 
-// Fills the settings and the file names that LG, LU and DT give. The
+// Fills the settings and the file names that LG, LU, HI and DT give. The
 // configuration is only read: the data file's name is known before anything
 // is written, so that the run can lock the state it shares first.
-void read_configuration(RunContext& context, Settings& settings);
+void read_configuration(RunContext& context, Settings& settings, RunFiles& names);
 // The list files made anew from the SC, FM and EX statements, in the current
 // directory.
-void write_list_files(RunContext& context, const Settings& settings);
-void check_statement_count(RunContext& context, const Settings& settings);
+void write_list_files(RunContext& context, const Settings& settings, const RunFiles& names);
+void check_statement_count(RunContext& context, const Settings& settings, const RunFiles& names);
 
 }  // namespace kestrin

@@ -41,52 +41,55 @@ Text wrapped_index(const Text& index, int list_count) {
 
 // The record the index points at; an index that rounds below 1 fails.
 // record: the data file's record that holds the index, for the cause.
-Text picked_record(RunContext& context, FileId list, const Text& index, const char* rotation,
-                   int record) {
+Text picked_record(RunContext& context, const RunFiles& names, FileId list, const Text& index,
+                   const char* rotation, int record) {
   try {
     seek_record(context.files, list, to_integer(read_number(index)));
     return read_record_text(context.files, list);
   } catch (RunError& error) {
     place_cause(error, std::string("the ") + rotation + " rotation index \"" + index +
                            "\" of record " + std::to_string(record) + " of " +
-                           path_on_disk(context.data_file_name));
+                           path_on_disk(names.data_file_name));
     throw;
   }
 }
 
-void pick_files(RunContext& context, const Variables& variables) {
+void pick_files(RunContext& context, RunFiles& names, const Variables& variables) {
   FileTable& files = context.files;
   const FileId screens = open_record_file(files, screen_list_file);
   const FileId formats = open_record_file(files, format_list_file);
-  context.screen_file_name = picked_record(context, screens, variables.screen_index, "Screen", 3);
-  context.format_file_name = picked_record(context, formats, variables.format_index, "Format", 4);
+  names.screen_file_name =
+      picked_record(context, names, screens, variables.screen_index, "Screen", 3);
+  names.format_file_name =
+      picked_record(context, names, formats, variables.format_index, "Format", 4);
   close(files, screens);
   close(files, formats);
 }
 
 // An FM value of "..." names the Format file after the day's Screen file.
-void derive_format_file_name(RunContext& context) {
-  if (context.format_file_name != "....for") return;
-  const Text& screen = context.screen_file_name;
+void derive_format_file_name(RunFiles& names) {
+  if (names.format_file_name != "....for") return;
+  const Text& screen = names.screen_file_name;
   if (length_of(screen) < 4) {
     fail(err::illegal_function_call, "the Screen file name \"" + screen +
                                          "\" is too short to name the Format file of FM...");
   }
-  context.format_file_name = join(left_part(screen, length_of(screen) - 4), ".for");
+  names.format_file_name = join(left_part(screen, length_of(screen) - 4), ".for");
 }
 
-void derive_output_names(RunContext& context, const Settings& settings) {
-  context.compiled_file_name = join(settings.ou, ".bbs");
-  context.output_file_name = join(settings.ou, ".mec");
+void derive_output_names(RunFiles& names, const Settings& settings) {
+  names.compiled_file_name = join(settings.ou, ".bbs");
+  names.output_file_name = join(settings.ou, ".mec");
 }
 
 }  // namespace
 
-void load_variables(RunContext& context, const Settings& settings, Variables& variables) {
+void load_variables(RunContext& context, const Settings& settings, RunFiles& names,
+                    Variables& variables) {
   arm(context, Trap::data_file);
   FileTable& files = context.files;
   DailyTotals& totals = variables.totals;
-  const FileId data = open_record_file(files, context.data_file_name);
+  const FileId data = open_record_file(files, names.data_file_name);
   variables.last_run_date = read_record_text(files, data);
   variables.last_screen_file = read_record_text(files, data);
   variables.screen_index = read_record_text(files, data);
@@ -99,19 +102,19 @@ void load_variables(RunContext& context, const Settings& settings, Variables& va
   }
   variables.screen_index = wrapped_index(variables.screen_index, settings.screen_count);
   variables.format_index = wrapped_index(variables.format_index, settings.format_count);
-  pick_files(context, variables);
+  pick_files(context, names, variables);
   for (const TotalField& field : total_fields) {
     totals.*field.value = to_single(read_number(totals.*field.text));
   }
   close(files, data);
-  derive_format_file_name(context);
-  derive_output_names(context, settings);
+  derive_format_file_name(names);
+  derive_output_names(names, settings);
 }
 
-void open_data_file_for_reset(RunContext& context, const Settings& settings) {
+void open_data_file_for_reset(RunContext& context, const Settings& settings, RunFiles& names) {
   arm(context, Trap::data_file);
-  close(context.files, open_record_file(context.files, context.data_file_name));
-  derive_output_names(context, settings);
+  close(context.files, open_record_file(context.files, names.data_file_name));
+  derive_output_names(names, settings);
 }
 
 void set_total_texts(DailyTotals& totals) {
@@ -120,21 +123,21 @@ void set_total_texts(DailyTotals& totals) {
   }
 }
 
-void save_variables(RunContext& context, Variables& variables) {
+void save_variables(RunContext& context, const RunFiles& names, Variables& variables) {
   DailyTotals& totals = variables.totals;
   set_total_texts(totals);
-  std::vector<Text> records{variables.last_run_date, context.screen_file_name,
-                            variables.screen_index, variables.format_index};
+  std::vector<Text> records{variables.last_run_date, names.screen_file_name, variables.screen_index,
+                            variables.format_index};
   for (const TotalField& field : total_fields) records.push_back(totals.*field.text);
-  write_data_file(context, records, variables.listing);
+  write_data_file(context, names, records, variables.listing);
 }
 
-void write_data_file(RunContext& context, const std::vector<Text>& records,
+void write_data_file(RunContext& context, const RunFiles& names, const std::vector<Text>& records,
                      const ListingMemory& listing) {
   FileTable& files = context.files;
   close_all(files);
   std::vector<Text> texts = records;
-  std::string bytes = read_whole_file(files, context.data_file_name);
+  std::string bytes = read_whole_file(files, names.data_file_name);
   // A board that has listed nobody yet keeps the ten records alone.
   const bool remembers = !listing.sessions.empty() || !listing.effects.empty();
   if (remembers || holds_listing(bytes)) {
@@ -144,7 +147,7 @@ void write_data_file(RunContext& context, const std::vector<Text>& records,
     const Text& text = texts[n];
     if (length_of(text) + 2 > standard_record_length) {
       fail(err::bad_record_length, "write record " + std::to_string(n + 1) + " of " +
-                                       path_on_disk(context.data_file_name) + ": a text of " +
+                                       path_on_disk(names.data_file_name) + ": a text of " +
                                        std::to_string(text.size()) +
                                        " bytes does not fit a record of 128 bytes");
     }
@@ -155,7 +158,7 @@ void write_data_file(RunContext& context, const std::vector<Text>& records,
     if (bytes.size() < offset + record.size()) bytes.resize(offset + record.size(), '\0');
     bytes.replace(offset, record.size(), record);
   }
-  write_whole_file(files, context.data_file_name, bytes);
+  write_whole_file(files, names.data_file_name, bytes);
 }
 
 }  // namespace kestrin

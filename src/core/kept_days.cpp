@@ -33,8 +33,7 @@ Text identity_at(FileTable& files, const Text& name) {
 
 // Makes one move unless it is done. A source that no longer holds what was
 // noted has been moved or changed by another hand: it is left alone.
-void carry_out(RunContext& context, const Settings& settings, const KeepNote& move) {
-  FileTable& files = context.files;
+void carry_out(FileTable& files, const Settings& settings, const KeepNote& move) {
   const Text to = kept_name(settings, move.day + 1, move.extension);
   if (move.identity == "-") {
     if (file_exists(files, to)) delete_files(files, to);
@@ -48,9 +47,8 @@ void carry_out(RunContext& context, const Settings& settings, const KeepNote& mo
 
 // Records 1 to 10 as the data file holds them: the note changes nothing
 // else of it.
-std::vector<Text> records_on_disk(RunContext& context) {
-  FileTable& files = context.files;
-  const FileId data = open_record_file(files, context.data_file_name);
+std::vector<Text> records_on_disk(FileTable& files, const RunFiles& names) {
+  const FileId data = open_record_file(files, names.data_file_name);
   std::vector<Text> records;
   for (int n = 1; n <= 10; ++n) records.push_back(read_record_text(files, data));
   close(files, data);
@@ -82,8 +80,9 @@ bool from_text(const Text& text, KeepNote& note) {
   return true;
 }
 
-void keep_days_bulletins(RunContext& context, const Settings& settings, Variables& variables) {
-  if (context.keep_days == 0 || variables.days_kept) return;
+void keep_days_bulletins(RunContext& context, const Settings& settings, const RunFiles& names,
+                         Variables& variables) {
+  if (settings.keep_days == 0 || variables.days_kept) return;
   if (variables.last_run_date == run_today(context)) return;
   variables.days_kept = true;
   arm(context, Trap::kept_days);
@@ -91,15 +90,15 @@ void keep_days_bulletins(RunContext& context, const Settings& settings, Variable
   close_all(files);
   std::vector<KeepNote> moves;
   for (const char* extension : {"mec", "bbs"}) {
-    for (int day = context.keep_days - 1; day >= 0; --day) {
+    for (int day = settings.keep_days - 1; day >= 0; --day) {
       moves.push_back({bulletin_key(settings), day, extension,
                        identity_at(files, kept_name(settings, day, extension))});
     }
   }
   ListingMemory noted = variables.listing;
   for (const KeepNote& move : moves) noted.effects.push_back(to_text(move));
-  write_data_file(context, records_on_disk(context), noted);
-  for (const KeepNote& move : moves) carry_out(context, settings, move);
+  write_data_file(context, names, records_on_disk(files, names), noted);
+  for (const KeepNote& move : moves) carry_out(files, settings, move);
 }
 
 void finish_kept_days(RunContext& context, const Settings& settings, Variables& variables) {
@@ -109,7 +108,7 @@ void finish_kept_days(RunContext& context, const Settings& settings, Variables& 
     KeepNote move;
     if (!from_text(effect, move) || move.bulletin != bulletin_key(settings)) continue;
     arm(context, Trap::kept_days);
-    carry_out(context, settings, move);
+    carry_out(context.files, settings, move);
     found = true;
   }
   // The day was kept by the run that noted it.

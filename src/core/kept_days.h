@@ -37,7 +37,8 @@ bool from_text(const Text& text, KeepNote& note);
 // On the first run of a day, once, whichever step starts the bulletin
 // afresh: notes the moves, makes them, and marks the variables so that the
 // run does not keep the day twice.
-void keep_days_bulletins(RunContext& context, const Settings& settings, Variables& variables);
+void keep_days_bulletins(RunContext& context, const Settings& settings, const RunFiles& names,
+                         Variables& variables);
 // The moves a run ended in the middle of left to do.
 void finish_kept_days(RunContext& context, const Settings& settings, Variables& variables);
 

@@ -62,22 +62,22 @@ Text with_node(const Text& t, int node) {
   return out + t.substr(from);
 }
 
-void apply_node(RunContext& context, Settings& settings, int node) {
-  context.node = node;
-  context.log_file_name = with_node(context.log_file_name, node);
-  context.last_user_file_name = with_node(context.last_user_file_name, node);
+void apply_node(Settings& settings, RunFiles& names, int node) {
+  settings.node = node;
+  names.log_file_name = with_node(names.log_file_name, node);
+  names.last_user_file_name = with_node(names.last_user_file_name, node);
   settings.cf = with_node(settings.cf, node);
   // Without an ND of its own, [NOD shows the node.
   settings.nd = settings.nd.empty() ? std::to_string(node) : with_node(settings.nd, node);
 }
 
-bool names_need_node(const RunContext& context, const Settings& settings) {
-  return holds_node(context.log_file_name) || holds_node(context.last_user_file_name) ||
+bool names_need_node(const Settings& settings, const RunFiles& names) {
+  return holds_node(names.log_file_name) || holds_node(names.last_user_file_name) ||
          holds_node(settings.cf);
 }
 
-void require_node(const RunContext& context, const Text& name, const char* key) {
-  if (context.node >= 0 || !holds_node(name)) return;
+void require_node(int node, const Text& name, const char* key) {
+  if (node >= 0 || !holds_node(name)) return;
   fail(err::bad_file_name_or_number, Text(key) + " \"" + name +
                                          "\" names the node, and the run knows no node: give "
                                          "it with -NODE");

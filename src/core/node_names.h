@@ -6,7 +6,6 @@
 // may hold it.
 #pragma once
 
-#include "core/run_context.h"
 #include "core/run_state.h"
 
 namespace kestrin {
@@ -18,12 +17,12 @@ bool holds_node(const Text& t);
 Text with_node(const Text& t, int node);
 
 // The LG, LU, CF and ND values with the node (0 or more) put in; an empty
-// ND becomes the node.
-void apply_node(RunContext& context, Settings& settings, int node);
+// ND becomes the node. The node becomes the run's.
+void apply_node(Settings& settings, RunFiles& names, int node);
 // Whether a value that names a file of the node (LG, LU, CF) needs the node.
-bool names_need_node(const RunContext& context, const Settings& settings);
-// A failure (52) when the name holds "{node}" and the run has no node yet;
-// key: the statement that gave it, for the cause.
-void require_node(const RunContext& context, const Text& name, const char* key);
+bool names_need_node(const Settings& settings, const RunFiles& names);
+// A failure (52) when the name holds "{node}" and the run has no node yet
+// (node < 0); key: the statement that gave it, for the cause.
+void require_node(int node, const Text& name, const char* key);
 
 }  // namespace kestrin

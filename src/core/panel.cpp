@@ -8,10 +8,8 @@ namespace {
 
 using namespace colour;
 
-constexpr unsigned char top_left = 0xDA, top_right = 0xBF, bottom_left = 0xC0,
-                        bottom_right = 0xD9, horizontal = 0xC4, vertical = 0xB3;
-// Room on the status and file lines between column 11 and the frame.
-constexpr long report_width = 69;
+constexpr unsigned char top_left = 0xDA, top_right = 0xBF, bottom_left = 0xC0, bottom_right = 0xD9,
+                        horizontal = 0xC4, vertical = 0xB3;
 constexpr int panel_rows = 5;
 
 const Text title = " KESTRIN 1.0 - callers of the day for Maximus bulletin boards";

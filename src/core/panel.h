@@ -8,6 +8,9 @@
 
 namespace kestrin {
 
+// Room on the status and file lines between column 11 and the frame.
+inline constexpr long report_width = 69;
+
 // Clears the screen and draws rows 1 to 5; the colour is then 15 on 0.
 void draw_panel(Console& c);
 void show_status(Console& c, const Text& text);

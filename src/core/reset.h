@@ -7,6 +7,7 @@
 namespace kestrin {
 
 // The whole of a reset run, up to its report "All variables reset.".
-void reset_variables(RunContext& context, const Settings& settings, Variables& variables);
+void reset_variables(RunContext& context, const Settings& settings, RunFiles& names,
+                     Variables& variables);
 
 }  // namespace kestrin

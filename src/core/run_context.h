@@ -1,7 +1,8 @@
 // What every phase that can fail works with: the services of the run
 // (console, files, clock, command interpreter), which tests replace; the
-// moment the run began; the one armed trap; and the file names, which the
-// traps' stops report.
+// moment the run began; the one armed trap; and the state of the status
+// panel. The run's settings and the names of its files are records of their
+// own (core/run_state.h), handed to the phases that use them.
 #pragma once
 
 #include <optional>
@@ -50,26 +51,6 @@ struct RunContext {
   std::optional<ClockReading> started;  // see run_started
   Trap trap = Trap::none;
   int panel_bottom_row = 6;
-
-  // The node (Maximus's task) the run is for: given with -NODE, else the
-  // task of the log's last session where a name of the configuration needs
-  // it; -1 while it is not known.
-  int node = -1;
-  bool node_given = false;
-
-  Text config_file_name = "kestrin.cfg";
-  Text log_file_name = "c:\\max\\max.log";
-  Text data_file_name = "kestrin.dat";
-  Text last_user_file_name;  // the LU value
-  Text output_file_name;
-  Text compiled_file_name;
-  Text screen_file_name;
-  Text format_file_name;
-  Text control_file_name;
-  Text history_file_name;  // the HI value; empty without one
-  int keep_days = 0;       // the KD value: how many days' bulletins are kept, 0 for none
-  FileId format_file = no_file;  // the Format file while the time text holds it open
-  Text format_fallback_cause;    // why the configured Format file gave way to the default
 };
 
 // The moment the run began. The clock is read once, at the first question

@@ -1,11 +1,13 @@
-// The records of one run: the settings, the KESTRIN variables, whether the
-// caller may be listed and the values of the last call. Each phase is handed
-// the records it reads and writes, beside the run's context.
+// The records of one run: the settings, the names of the run's files, the
+// KESTRIN variables, whether the caller may be listed and the values of the
+// last call. Each phase is handed the records it reads and writes, beside
+// the run's context.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "files/files.h"
 #include "text/text.h"
 
 namespace kestrin {
@@ -18,17 +20,44 @@ struct ListStatement {
   long line = 0;
 };
 
-// The values of the configuration's statements, named by their key (LG and
-// LU are file names of the context), and how many statements it counted.
+// The run-wide settings: the values of the configuration's statements,
+// named by their key (those that name a file of the run, LG, LU and HI, are
+// in RunFiles), how many statements it counted, and the node the run is for.
 struct Settings {
   Text mc, nd, bb, dt, ou, cf;
   float up = 0;
+  int keep_days = 0;  // the KD value: how many days' bulletins are kept, 0 for none
   int statement_count = 0;
   std::vector<Text> keys_given;  // each key once, as first given, for the count's check
   std::vector<ListStatement> lists;  // in the configuration's order
   int screen_count = 0;
   int format_count = 0;
   int exclusion_count = 0;
+
+  // The node (Maximus's task) the run is for: given with -NODE, else the
+  // task of the log's last session where a name of the configuration needs
+  // it; -1 while it is not known.
+  int node = -1;
+  bool node_given = false;
+};
+
+// The names of the run's files, as the command line, the configuration, the
+// rotation and the traps set them; the phases open the files by them, and
+// the traps name them in their stops. Also the Format file while the time
+// text holds it open, which its trap closes before falling back.
+struct RunFiles {
+  Text config_file_name = "kestrin.cfg";
+  Text log_file_name = "c:\\max\\max.log";  // LG
+  Text data_file_name = "kestrin.dat";      // from DT
+  Text last_user_file_name;                 // LU
+  Text output_file_name;                    // OU.mec, the bulletin
+  Text compiled_file_name;                  // OU.bbs
+  Text screen_file_name;                    // the day's, from the rotation
+  Text format_file_name;                    // the day's, from the rotation
+  Text control_file_name;                   // CF, or the control trap's stand-in
+  Text history_file_name;                   // HI; empty without one
+  FileId format_file = no_file;             // the Format file while the time text holds it open
+  Text format_fallback_cause;  // why the configured Format file gave way to the default
 };
 
 // The six daily totals, in the order of the data file, with the number texts

@@ -12,59 +12,102 @@ enum class Handling { went_on, retry };
 
 
 // The configured Format file gave way to the default before this failure.
-Text format_cause(const RunContext& context, const RunError& error) {
+Text format_cause(const RunFiles& names, const RunError& error) {
   const Text cause = shown_cause(error);
-  const Text& first = context.format_fallback_cause;
+  const Text& first = names.format_fallback_cause;
   if (first.empty() || first == cause) return cause;
   return first + "; then " + cause;
 }
 
-// The one place where a failure becomes what the armed trap does.
-Handling handle_failure(RunContext& context, const RunError& error) {
-  const Text cause = shown_cause(error);
-  switch (context.trap) {
+// The sentence and the file of a trap that stops the run at any failure;
+// no message for the others.
+struct Stop {
+  const char* message = nullptr;
+  const Text* file = nullptr;
+};
+
+Stop stop_of(Trap trap, const RunFiles& names) {
+  switch (trap) {
     case Trap::config:
-      stop_with_message(context, msg::config_missing, context.config_file_name, cause);
+      return {msg::config_missing, &names.config_file_name};
     case Trap::data_file:
-      stop_with_message(context, msg::bad_data_file, context.data_file_name, cause);
+      return {msg::bad_data_file, &names.data_file_name};
     case Trap::log:
-      stop_with_message(context, msg::log_missing, context.log_file_name, cause);
+      return {msg::log_missing, &names.log_file_name};
     case Trap::screen:
-      stop_with_message(context, msg::screen_missing, context.screen_file_name, cause);
+      return {msg::screen_missing, &names.screen_file_name};
     case Trap::last_user:
-      stop_with_message(context, msg::last_user_unreadable, context.last_user_file_name, cause);
+      return {msg::last_user_unreadable, &names.last_user_file_name};
     case Trap::output:
-      stop_with_message(context, msg::cannot_create_output, context.output_file_name, cause);
+      return {msg::cannot_create_output, &names.output_file_name};
     case Trap::screen_lines:
-      stop_with_message(context, msg::screen_lines, context.screen_file_name, cause);
+      return {msg::screen_lines, &names.screen_file_name};
     case Trap::kept_days:
-      stop_with_message(context, msg::cannot_keep_bulletin, context.output_file_name, cause);
+      return {msg::cannot_keep_bulletin, &names.output_file_name};
     case Trap::history:
-      stop_with_message(context, msg::cannot_write_history, context.history_file_name, cause);
+      return {msg::cannot_write_history, &names.history_file_name};
+    case Trap::none:
+    case Trap::reset_step:
+    case Trap::control_file:
+    case Trap::missing_output:
+    case Trap::old_bulletin:
+    case Trap::new_day:
+    case Trap::new_day_rewrite:
+    case Trap::format:
+      break;
+  }
+  return {};
+}
+
+// A missing control file is no error, but a FIFO or a device in its place
+// is a fault of the setup that must not pass unseen.
+Handling go_on_without_control_file(RunContext& context, RunFiles& names, const RunError& error) {
+  if (error.number == err::device_unavailable) {
+    stop_with_message(context, msg::control_not_regular, names.control_file_name,
+                      shown_cause(error));
+  }
+  close_all(context.files);
+  names.control_file_name = "(bad()ks.(x)";
+  return Handling::went_on;
+}
+
+// The configured Format file gives way to "kestrin.for"; a failure of that
+// one stops the run.
+Handling fall_back_to_default_format(RunContext& context, RunFiles& names, const RunError& error) {
+  close(context.files, names.format_file);
+  names.format_file = no_file;
+  if (names.format_file_name == "kestrin.for") {
+    stop_with_message(context, msg::bad_format_file, names.format_file_name,
+                      format_cause(names, error));
+  }
+  names.format_fallback_cause = shown_cause(error);
+  names.format_file_name = "kestrin.for";
+  return Handling::retry;
+}
+
+// The one place where a failure becomes what the armed trap does.
+Handling handle_failure(RunContext& context, RunFiles& names, const RunError& error) {
+  const Text cause = shown_cause(error);
+  const Stop stop = stop_of(context.trap, names);
+  if (stop.message != nullptr) stop_with_message(context, stop.message, *stop.file, cause);
+  switch (context.trap) {
     case Trap::reset_step:
       close_all(context.files);
       return Handling::went_on;
     case Trap::control_file:
-      // A missing control file is no error, but a FIFO or a device in its
-      // place is a fault of the setup that must not pass unseen.
-      if (error.number == err::device_unavailable) {
-        stop_with_message(context, msg::control_not_regular, context.control_file_name, cause);
-      }
-      close_all(context.files);
-      context.control_file_name = "(bad()ks.(x)";
-      return Handling::went_on;
+      return go_on_without_control_file(context, names, error);
     case Trap::missing_output:
     case Trap::old_bulletin:
       // Only a bulletin that is not there starts afresh: going on after any
       // other failure would empty a bulletin that holds the day's callers.
       if (error.number != err::file_not_found) {
-        stop_with_message(context, msg::cannot_create_output, context.output_file_name, cause);
+        stop_with_message(context, msg::cannot_create_output, names.output_file_name, cause);
       }
       return Handling::went_on;
     case Trap::new_day:
       // Written below the panel, never over its frame, and later output
       // goes below it.
-      note_below_panel(context, shown_cause(error));
+      note_below_panel(context, cause);
       return Handling::went_on;
     case Trap::new_day_rewrite:
       // The rewrite is not tried again: a second failure would repeat
@@ -73,16 +116,8 @@ Handling handle_failure(RunContext& context, const RunError& error) {
       tell_cause(context, "", "", cause, Outcome::failed);
       end_run(Outcome::failed);
     case Trap::format:
-      close(context.files, context.format_file);
-      context.format_file = no_file;
-      if (context.format_file_name == "kestrin.for") {
-        stop_with_message(context, msg::bad_format_file, context.format_file_name,
-                          format_cause(context, error));
-      }
-      context.format_fallback_cause = cause;
-      context.format_file_name = "kestrin.for";
-      return Handling::retry;
-    case Trap::none:
+      return fall_back_to_default_format(context, names, error);
+    default:  // no trap, or one of the stops above
       break;
   }
   throw error;  // no trap: the entry reports it
@@ -106,13 +141,13 @@ int exit_status_of(Outcome outcome) { return outcome == Outcome::failed ? 1 : 0;
 
 void arm(RunContext& context, Trap trap) { context.trap = trap; }
 
-bool guarded(RunContext& context, const std::function<void()>& unit) {
+bool guarded(RunContext& context, RunFiles& names, const std::function<void()>& unit) {
   for (;;) {
     try {
       unit();
       return true;
     } catch (const RunError& error) {
-      if (handle_failure(context, error) == Handling::went_on) return false;
+      if (handle_failure(context, names, error) == Handling::went_on) return false;
     }
   }
 }

@@ -1,13 +1,14 @@
 // The error traps: one armed at a time, arming replaces. guarded runs one
 // unit of work under the armed trap and is the one place where a failure is
-// turned into what the trap does: a stop ends the run, a trap that goes on
-// returns to its caller's fixed point, the Format file trap falls back to
-// "kestrin.for" and runs the unit again.
+// turned into what the trap does: a stop ends the run naming the trap's file,
+// a trap that goes on returns to its caller's fixed point, the Format file
+// trap falls back to "kestrin.for" and runs the unit again.
 #pragma once
 
 #include <functional>
 
 #include "core/run_context.h"
+#include "core/run_state.h"
 
 namespace kestrin {
 
@@ -33,8 +34,10 @@ void arm(RunContext& context, Trap trap);
 
 // true when the unit completed, false when it failed and the armed trap
 // went on (reset steps, control file, missing bulletin, new day, old
-// bulletin). Stops do not return.
-bool guarded(RunContext& context, const std::function<void()>& unit);
+// bulletin). Stops do not return. names: the files the traps name in their
+// stops; the control file's trap names a stand-in for the control file, and
+// the Format file's trap the default Format file, in it.
+bool guarded(RunContext& context, RunFiles& names, const std::function<void()>& unit);
 
 // Where a stop leaves the cursor: the places of the panel's stops (row 6 is
 // panel_bottom_row; not_moved is where the file line left it), or below

@@ -17,6 +17,21 @@ constexpr dev_t memory_device = static_cast<dev_t>(-1);
 
 bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
 
+// A move into a name goes after the move out of it.
+std::vector<PlannedChange> in_order(std::vector<PlannedChange> moves) {
+  std::vector<PlannedChange> ordered;
+  while (!moves.empty()) {
+    auto next = std::find_if(moves.begin(), moves.end(), [&](const PlannedChange& m) {
+      return std::none_of(moves.begin(), moves.end(),
+                          [&](const PlannedChange& other) { return other.from == m.path; });
+    });
+    if (next == moves.end()) next = moves.begin();  // a ring of moves: no order holds it
+    ordered.push_back(*next);
+    moves.erase(next);
+  }
+  return ordered;
+}
+
 std::string directory_of(const std::string& path) {
   const std::string directory = directory_part(path);
   return directory.empty() ? "." : directory;
@@ -370,17 +385,7 @@ std::vector<PlannedChange> MemoryDisk::planned_changes() {
                                        sources.count(c.path) != 0;
                               }),
                others.end());
-  // A move into a name goes after the move out of it.
-  std::vector<PlannedChange> ordered;
-  while (!moves.empty()) {
-    auto next = std::find_if(moves.begin(), moves.end(), [&](const PlannedChange& m) {
-      return std::none_of(moves.begin(), moves.end(),
-                          [&](const PlannedChange& other) { return other.from == m.path; });
-    });
-    if (next == moves.end()) next = moves.begin();  // a ring of moves: no order holds it
-    ordered.push_back(*next);
-    moves.erase(next);
-  }
+  std::vector<PlannedChange> ordered = in_order(std::move(moves));
   ordered.insert(ordered.end(), others.begin(), others.end());
   return ordered;
 }

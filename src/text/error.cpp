@@ -4,6 +4,29 @@
 
 namespace kestrin {
 
+namespace {
+
+struct ErrorRow {
+  int number;
+  const char* message;
+};
+
+#define KESTRIN_ERROR_ROW(name, number, message) {number, message},
+constexpr ErrorRow error_rows[] = {KESTRIN_ERRORS(KESTRIN_ERROR_ROW)};
+#undef KESTRIN_ERROR_ROW
+
+// In rising order, so that no number is given twice.
+constexpr bool numbers_rise() {
+  for (int i = 1; i < error_count; ++i) {
+    if (error_rows[i - 1].number >= error_rows[i].number) return false;
+  }
+  return true;
+}
+static_assert(numbers_rise(),
+              "the error table's numbers do not rise: one is out of order or twice");
+
+}  // namespace
+
 void fail(int number) { throw RunError{number, {}}; }
 
 void fail(int number, std::string cause) { throw RunError{number, std::move(cause)}; }
@@ -18,48 +41,10 @@ std::string shown_cause(const RunError& error) {
 }
 
 std::string error_message(int number) {
-  switch (number) {
-    case err::illegal_function_call:
-      return "Illegal function call";
-    case err::out_of_memory:
-      return "Out of memory";
-    case err::bad_file_name_or_number:
-      return "Bad file name or number";
-    case err::file_not_found:
-      return "File not found";
-    case err::bad_file_mode:
-      return "Bad file mode";
-    case err::file_already_open:
-      return "File already open";
-    case err::device_io_error:
-      return "Device I/O error";
-    case err::file_already_exists:
-      return "File already exists";
-    case err::bad_record_length:
-      return "Bad record length";
-    case err::disk_full:
-      return "Disk full";
-    case err::input_past_end:
-      return "Input past end of file";
-    case err::bad_record_number:
-      return "Bad record number";
-    case err::bad_file_name:
-      return "Bad file name";
-    case err::too_many_files:
-      return "Too many files";
-    case err::device_unavailable:
-      return "Device unavailable";
-    case err::permission_denied:
-      return "Permission denied";
-    case err::rename_across_disks:
-      return "Rename across disks";
-    case err::path_file_access_error:
-      return "Path/File access error";
-    case err::path_not_found:
-      return "Path not found";
-    default:
-      return "Unprintable error";
+  for (const ErrorRow& row : error_rows) {
+    if (row.number == number) return row.message;
   }
+  return "Unprintable error";
 }
 
 }  // namespace kestrin

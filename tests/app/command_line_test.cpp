@@ -56,10 +56,10 @@ TEST(CommandLine, HelpResetCheckNewDayAndConfigurationFileName) {
     const Text line = command_line_text(c.arguments);
     EXPECT_EQ(is_help_request(line), c.help);
     if (c.help) continue;
-    EXPECT_EQ(apply_command_line(t.context, line), c.mode);
-    EXPECT_EQ(t.context.config_file_name, c.config_file_name);
-    EXPECT_EQ(t.context.data_file_name, "kestrin.dat");
-    EXPECT_EQ(t.context.log_file_name, "c:\\max\\max.log");
+    EXPECT_EQ(apply_command_line(t.names, line), c.mode);
+    EXPECT_EQ(t.names.config_file_name, c.config_file_name);
+    EXPECT_EQ(t.names.data_file_name, "kestrin.dat");
+    EXPECT_EQ(t.names.log_file_name, "c:\\max\\max.log");
   }
 }
 

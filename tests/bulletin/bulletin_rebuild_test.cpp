@@ -58,10 +58,10 @@ class RebuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kestrin::Run& run = t.run;
-    run.context.screen_file_name = "day.scr";
-    run.context.output_file_name = "bull.mec";
-    run.context.compiled_file_name = "bull.bbs";
-    run.context.control_file_name = "ctl.txt";
+    run.names.screen_file_name = "day.scr";
+    run.names.output_file_name = "bull.mec";
+    run.names.compiled_file_name = "bull.bbs";
+    run.names.control_file_name = "ctl.txt";
     run.settings.mc = testing::write_stand_in_compiler(t.dir);
     run.call.caller_name = "Smith";
     run.call.speed = "14400";
@@ -87,11 +87,13 @@ class RebuildTest : public ::testing::Test {
   // The rebuild and then the finish, each a step of its own as in a run.
   int rebuild() {
     const EntryValues entry{t.run.call, t.run.variables.totals, t.run.settings};
-    const int status = testing::status_of(
-        t.context, [&] { rebuild_bulletin(t.context, entry, t.run.eligibility.control_speed); });
+    const int status = testing::status_of(t.context, t.names, [&] {
+      rebuild_bulletin(t.context, t.names, entry, t.run.eligibility.control_speed);
+    });
     if (status != -1) return status;
-    return testing::end_status_of(t.context,
-                                  [&] { finish_run(t.context, t.run.settings, t.run.variables, {}, {}, t.run.start_time); });
+    return testing::end_status_of(t.context, t.names, [&] {
+      finish_run(t.context, t.run.settings, t.names, t.run.variables, {}, {}, t.run.start_time);
+    });
   }
 
   testing::TestRun t;
@@ -307,8 +309,8 @@ TEST(NewBulletin, GoesAsideOfTheKeptBulletinsOfABulletinNamedCallers) {
 // directory is found, and nothing is left in the current directory.
 TEST_F(RebuildTest, WritesTheNewBulletinInTheBulletinsDirectory) {
   ASSERT_EQ(::mkdir(t.dir.file("misc").c_str(), 0755), 0);
-  t.context.output_file_name = "MISC\\bull.mec";
-  t.context.compiled_file_name = "MISC\\bull.bbs";
+  t.names.output_file_name = "MISC\\bull.mec";
+  t.names.compiled_file_name = "MISC\\bull.bbs";
   t.dir.write("misc/bull.mec", lines_of(old_lines(1, 10)));
   std::vector<std::string> created;
   t.files.fault = [&](FileOp op, const std::string& path) {

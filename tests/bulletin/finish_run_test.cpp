@@ -34,10 +34,10 @@ class FinishTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kestrin::Run& run = t.run;
-    run.context.output_file_name = "bull.mec";
-    run.context.compiled_file_name = "bull.bbs";
-    run.context.screen_file_name = "day.scr";
-    run.context.control_file_name = "ctl.txt";
+    run.names.output_file_name = "bull.mec";
+    run.names.compiled_file_name = "bull.bbs";
+    run.names.screen_file_name = "day.scr";
+    run.names.control_file_name = "ctl.txt";
     run.settings.mc = testing::write_stand_in_compiler(t.dir);
     run.start_time = 65550;  // 18:12:30
     t.now = {1994, 3, 14, 18, 12, 32, 53};
@@ -64,8 +64,9 @@ class FinishTest : public ::testing::Test {
   }
 
   int finish() {
-    return testing::end_status_of(t.context,
-                                  [&] { finish_run(t.context, t.run.settings, t.run.variables, {}, {}, t.run.start_time); });
+    return testing::end_status_of(t.context, t.names, [&] {
+      finish_run(t.context, t.run.settings, t.names, t.run.variables, {}, {}, t.run.start_time);
+    });
   }
 
   testing::TestRun t;
@@ -127,8 +128,8 @@ TEST_F(FinishTest, SavesTheListingBetweenTheNewBulletinOnDiskAndItsRename) {
       for (const char* list : {screen_list_file, format_list_file, exclusion_list_file}) {
         t.dir.write(list, "");
       }
-      t.context.output_file_name = "misc/bull.mec";
-      t.context.compiled_file_name = "misc/bull.bbs";
+      t.names.output_file_name = "misc/bull.mec";
+      t.names.compiled_file_name = "misc/bull.bbs";
     }
     std::vector<std::string> steps;
     t.files.fault = [&](FileOp op, const std::string& path) {
@@ -145,7 +146,7 @@ TEST_F(FinishTest, SavesTheListingBetweenTheNewBulletinOnDiskAndItsRename) {
 }
 
 TEST_F(FinishTest, UsesUpAControlFileThatCouldNotBeRead) {
-  t.context.control_file_name = "(bad()ks.(x)";
+  t.names.control_file_name = "(bad()ks.(x)";
   EXPECT_EQ(finish(), 0);
   EXPECT_FALSE(t.dir.exists("(bad()ks.(x)"));
   EXPECT_TRUE(t.dir.exists("ctl.txt"));  // not the configured one
@@ -285,11 +286,11 @@ TEST_F(FinishTest, AShellGetsTheBulletinsNameAsFoundOnDiskAsOneWord) {
     SCOPED_TRACE(c.ou);
     SetUp();
     t.dir.write("compile.sh", "printf %s \"$1\" > given.txt\n" + t.dir.read("compile.sh"));
-    t.context.output_file_name = c.ou + ".mec";
-    t.context.compiled_file_name = c.ou + ".bbs";
+    t.names.output_file_name = c.ou + ".mec";
+    t.names.compiled_file_name = c.ou + ".bbs";
     // The new bulletin waits beside the bulletin.
     std::filesystem::rename(t.dir.file(new_bulletin_file),
-                            resolve_name(real_disk(), new_bulletin_name(t.context.output_file_name)).path);
+                            resolve_name(real_disk(), new_bulletin_name(t.names.output_file_name)).path);
     EXPECT_EQ(finish(), 0) << row_text(t.console, t.console.row - 1);
     EXPECT_EQ(t.dir.read("given.txt"), c.given);
     const std::string bbs = c.given.substr(0, c.given.size() - 4) + ".bbs";

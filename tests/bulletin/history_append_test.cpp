@@ -24,16 +24,17 @@ const Text line = "{\"name\":\"Sample Caller\"}\n";
 // The history as it was when the call was listed, and the note of its line.
 struct NotedHistory {
   explicit NotedHistory(const Text& noted = line) {
-    t.context.history_file_name = history;
+    t.names.history_file_name = history;
     t.dir.write(history, earlier);
     arm(t.context, Trap::history);
-    effects = history_effects(t.context, noted);
+    effects = history_effects(t.files, t.names, noted);
   }
 
   // The note carried out over the history as it is now: the exit status of
   // a stop, -1 otherwise.
   int finish() {
-    return testing::status_of(t.context, [&] { append_history(t.context, effects); });
+    return testing::status_of(t.context, t.names,
+                              [&] { append_history(t.context, t.names, effects); });
   }
 
   // The row below the panel, where a note goes.

@@ -244,18 +244,18 @@ TEST(TokenValues, MakesTheValueTexts) {
 class ExpandLinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    t.context.screen_file_name = "test.scr";
+    t.names.screen_file_name = "test.scr";
     t.run.call.caller_name = "Smith";
   }
 
   // Expands count lines of the given Screen file lines into "out.mec".
   int expand(std::initializer_list<std::string> lines, double count) {
     t.dir.write("test.scr", testing::crlf_lines(lines));
-    return testing::status_of(t.context, [&] {
+    return testing::status_of(t.context, t.names, [&] {
       const FileId screen = open_text_input(t.files, "test.scr");
       const FileId out = open_text_output(t.files, "out.mec");
       const EntryValues entry{t.run.call, t.run.variables.totals, t.run.settings};
-      expand_template_lines(t.context, entry, screen, out, count);
+      expand_template_lines(t.context, t.names, entry, screen, out, count);
       close_all(t.files);
     });
   }

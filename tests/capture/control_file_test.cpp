@@ -11,7 +11,7 @@ namespace {
 // The control file step under its trap: the exit status of a stop, -1 otherwise.
 int read_control_file_of(testing::TestRun& t) {
   return testing::run_step(
-      t.run, [&] { read_control_file(t.context, t.run.settings, t.run.eligibility); });
+      t.run, [&] { read_control_file(t.context, t.run.settings, t.names, t.run.eligibility); });
 }
 
 struct ControlCase {
@@ -41,7 +41,7 @@ TEST(ControlFile, OnlyASecondLineOfExactlyOneVetoes) {
     EXPECT_EQ(read_control_file_of(t), c.vetoed ? 0 : -1);
     EXPECT_EQ(t.run.eligibility.control_speed, c.speed);
     EXPECT_EQ(t.run.eligibility.control_veto, c.veto);
-    EXPECT_EQ(t.context.control_file_name, "ctl.txt");
+    EXPECT_EQ(t.names.control_file_name, "ctl.txt");
     EXPECT_EQ(t.dir.read("ctl.txt"), c.contents) << "the control file is only read here";
     if (c.vetoed) {
       EXPECT_EQ(testing::status_line(t.console), msg::vetoed);
@@ -58,7 +58,7 @@ TEST(ControlFile, UnreadableControlFileNamesTheStandInAndGoesOn) {
     testing::TestRun t;
     t.run.settings.cf = cf;
     EXPECT_EQ(read_control_file_of(t), -1);
-    EXPECT_EQ(t.context.control_file_name, "(bad()ks.(x)");
+    EXPECT_EQ(t.names.control_file_name, "(bad()ks.(x)");
     EXPECT_EQ(t.run.eligibility.control_speed, "");
     EXPECT_EQ(t.run.eligibility.control_veto, "");
     EXPECT_FALSE(t.dir.exists("(bad()ks.(x)")) << "the stand-in is made only at the end";

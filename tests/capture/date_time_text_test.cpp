@@ -43,9 +43,9 @@ TEST(DateText, PlaceholdersAreFilledInRounds) {
     SCOPED_TRACE(c.pattern);
     testing::TestRun t;
     t.now = c.day;
-    t.context.format_file_name = "day.for";
+    t.names.format_file_name = "day.for";
     t.dir.write("day.for", format_file("%1", "am", "pm", 12, c.pattern));
-    EXPECT_EQ(make_date_text(t.context), c.text);
+    EXPECT_EQ(make_date_text(t.context, t.names), c.text);
     EXPECT_EQ(t.context.trap, Trap::format) << "the trap stays armed into the log scan";
   }
 }
@@ -60,9 +60,9 @@ TEST(DateText, EachMonthTakesItsOwnLine) {
   for (const auto& [day, line] : cases) {
     testing::TestRun t;
     t.now = day;
-    t.context.format_file_name = "day.for";
+    t.names.format_file_name = "day.for";
     t.dir.write("day.for", format_file("%1", "am", "pm"));
-    EXPECT_EQ(make_date_text(t.context), line);
+    EXPECT_EQ(make_date_text(t.context, t.names), line);
   }
 }
 
@@ -75,26 +75,26 @@ struct DateOutcome {
 DateOutcome date_outcome(testing::TestRun& t) {
   static Text made;
   made.clear();
-  const int status = testing::run_step(t.run, [&] { made = make_date_text(t.context); });
+  const int status = testing::run_step(t.run, [&] { made = make_date_text(t.context, t.names); });
   return {status, made};
 }
 
 TEST(DateText, MissingFormatFileFallsBackToTheDefaultOnce) {
   testing::TestRun t;
-  t.context.format_file_name = "c:\\bbs\\gone.for";
+  t.names.format_file_name = "c:\\bbs\\gone.for";
   t.dir.write("kestrin.for", format_file("%2h%3", "am", "pm"));
   const DateOutcome outcome = date_outcome(t);
   EXPECT_EQ(outcome.status, -1);
   EXPECT_EQ(outcome.text, "month 3");
-  EXPECT_EQ(t.context.format_file_name, "kestrin.for");
-  EXPECT_EQ(make_time_text(t.context, "18:12:30"), "18h12") << "the time texts use it too";
+  EXPECT_EQ(t.names.format_file_name, "kestrin.for");
+  EXPECT_EQ(make_time_text(t.context, t.names, "18:12:30"), "18h12") << "the time texts use it too";
 }
 
 // A character the bulletin cannot show is a fault of the file itself: no
 // fallback to the default, which is there.
 TEST(DateText, Utf8FormatFileWithACharacterCodePage437LacksStopsNamingIt) {
   testing::TestRun t;
-  t.context.format_file_name = "day.for";
+  t.names.format_file_name = "day.for";
   t.dir.write("day.for", format_file("%1", "am", "pm", 12, "%1 M\xc3\xa4rz \xcf\xa0"));
   t.dir.write("kestrin.for", format_file("%1", "am", "pm"));
   EXPECT_EQ(date_outcome(t).status, 1);
@@ -122,7 +122,7 @@ TEST(DateText, BadFormatFileStopsNamingTheDefault) {
     SCOPED_TRACE(c.what);
     testing::TestRun t;
     t.now = {1994, 12, 24};
-    t.context.format_file_name = "day.for";
+    t.names.format_file_name = "day.for";
     if (c.configured) t.dir.write("day.for", c.configured);
     if (c.fallback) t.dir.write("kestrin.for", c.fallback);
     EXPECT_EQ(date_outcome(t).status, 1);
@@ -134,7 +134,7 @@ TEST(DateText, BadFormatFileStopsNamingTheDefault) {
   // Fourteen lines serve January to November.
   testing::TestRun november;
   november.now = {1994, 11, 30};
-  november.context.format_file_name = "day.for";
+  november.names.format_file_name = "day.for";
   november.dir.write("day.for", fourteen);
   EXPECT_EQ(date_outcome(november).text, "month 11");
 }
@@ -164,18 +164,18 @@ TEST(TimeText, PlaceholdersAndTheSevenCharacterRule) {
   for (const TimeCase& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " at " + c.log_time);
     testing::TestRun t;
-    t.context.format_file_name = "day.for";
+    t.names.format_file_name = "day.for";
     t.dir.write("day.for", format_file(c.pattern, c.am, "PM"));
-    EXPECT_EQ(make_time_text(t.context, c.log_time), c.text);
-    EXPECT_EQ(t.context.format_file, no_file) << "closed before it returns";
+    EXPECT_EQ(make_time_text(t.context, t.names, c.log_time), c.text);
+    EXPECT_EQ(t.names.format_file, no_file) << "closed before it returns";
   }
 }
 
 TEST(TimeText, AnAmTextHoldingItsOwnPlaceholderStopsAfterAHundredRounds) {
   testing::TestRun t;
-  t.context.format_file_name = "day.for";
+  t.names.format_file_name = "day.for";
   t.dir.write("day.for", format_file("%5", "x%5", "PM"));
-  EXPECT_EQ(make_time_text(t.context, "08:00:00"), std::string(100, 'x') + "%5");
+  EXPECT_EQ(make_time_text(t.context, t.names, "08:00:00"), std::string(100, 'x') + "%5");
 }
 
 // The bound on the rounds is for values that bring a placeholder back; a
@@ -187,28 +187,29 @@ TEST(TimeText, EveryPlaceholderOfALongPatternIsFilled) {
     text += "9am";
   }
   testing::TestRun t;
-  t.context.format_file_name = "day.for";
+  t.names.format_file_name = "day.for";
   t.dir.write("day.for", format_file(pattern, "am", "pm"));
-  EXPECT_EQ(make_time_text(t.context, "09:05:00"), text);
+  EXPECT_EQ(make_time_text(t.context, t.names, "09:05:00"), text);
 }
 
 TEST(TimeText, UnreadableFormatFileIsHandledByTheCallersTrap) {
   testing::TestRun t;
-  t.context.format_file_name = "day.for";
+  t.names.format_file_name = "day.for";
   t.dir.write("day.for", testing::crlf_lines({"%1", "am"}));
   arm(t.context, Trap::log);
-  EXPECT_EQ(testing::run_step(t.run, [&] { make_time_text(t.context, "08:00:00"); }), 1);
+  EXPECT_EQ(testing::run_step(t.run, [&] { make_time_text(t.context, t.names, "08:00:00"); }), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::log_missing);
 }
 
 TEST(TimeText, FormatTrapClosesTheFileTheTimeTextHolds) {
   testing::TestRun t;
-  t.context.format_file_name = "short.for";
+  t.names.format_file_name = "short.for";
   t.dir.write("short.for", testing::crlf_lines({"%1", "am"}));
   t.dir.write("kestrin.for", format_file("%2.%3", "am", "pm"));
   arm(t.context, Trap::format);
   static Text made;
-  EXPECT_EQ(testing::run_step(t.run, [&] { made = make_time_text(t.context, "08:30:00"); }), -1);
+  EXPECT_EQ(
+      testing::run_step(t.run, [&] { made = make_time_text(t.context, t.names, "08:30:00"); }), -1);
   EXPECT_EQ(made, "08.30");
   EXPECT_NO_THROW(delete_files(t.files, "short.for")) << "not left open";
 }

@@ -50,7 +50,7 @@ TEST(ExclusionList, MissingListFileExcludesNobody) {
 
 TEST(ExclusionList, UnreadableListFileStopsWithTheLastUserMessage) {
   testing::TestRun t;
-  t.context.last_user_file_name = "lastus.bbs";
+  t.names.last_user_file_name = "lastus.bbs";
   t.run.settings.exclusion_count = 1;
   t.dir.write(exclusion_list_file, testing::record_file_bytes({"Sysop"}));
   t.files.fault = [](FileOp op, const std::string& path) {

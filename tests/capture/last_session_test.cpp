@@ -22,9 +22,9 @@ std::string whole() { return earlier() + log_of(testing::maximus3_session()); }
 
 // The log's last session when the log holds these bytes.
 SessionMark mark_of_log(testing::TestRun& t, const std::string& log) {
-  t.context.log_file_name = "max.log";
+  t.names.log_file_name = "max.log";
   t.dir.write("max.log", log);
-  const LastSession last = look_at_last_session(t.context, any_task);
+  const LastSession last = look_at_last_session(t.files, t.names.log_file_name, any_task);
   EXPECT_TRUE(last.looked);
   return last.mark;
 }

@@ -43,9 +43,10 @@ TEST(LastUser, NameAndCityAreCutAtTheFirstControlCharacterAndTrimmed) {
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TestRun t;
-    t.context.last_user_file_name = "lastus.bbs";
+    t.names.last_user_file_name = "lastus.bbs";
     t.dir.write("lastus.bbs", c.bytes);
-    EXPECT_EQ(testing::run_step(t.run, [&] { read_last_user(t.context, t.run.call); }), -1);
+    EXPECT_EQ(testing::run_step(t.run, [&] { read_last_user(t.context, t.names, t.run.call); }),
+              -1);
     EXPECT_EQ(t.run.call.caller_name, c.name);
     EXPECT_EQ(t.run.call.city, c.city);
     EXPECT_EQ(t.dir.read("lastus.bbs"), c.bytes) << "the Maximus file is only read";
@@ -54,11 +55,11 @@ TEST(LastUser, NameAndCityAreCutAtTheFirstControlCharacterAndTrimmed) {
 
 TEST(LastUser, ReadOnlyFileIsReadAndLeftAsItWas) {
   testing::TestRun t;
-  t.context.last_user_file_name = "LASTUS.BBS";  // found in any letter case
+  t.names.last_user_file_name = "LASTUS.BBS";  // found in any letter case
   const std::string bytes = field("Sam") + field("Ulm");
   t.dir.write("lastus.bbs", bytes);
   ASSERT_EQ(chmod(t.dir.file("lastus.bbs").c_str(), 0444), 0);
-  EXPECT_EQ(testing::run_step(t.run, [&] { read_last_user(t.context, t.run.call); }), -1);
+  EXPECT_EQ(testing::run_step(t.run, [&] { read_last_user(t.context, t.names, t.run.call); }), -1);
   EXPECT_EQ(t.run.call.caller_name, "Sam");
   EXPECT_EQ(t.dir.read("lastus.bbs"), bytes);
 }
@@ -67,8 +68,9 @@ TEST(LastUser, FileThatCannotBeOpenedStopsWithTheLuValue) {
   // A missing file is not created: the file is Maximus's.
   for (const char* lu : {"lastus.bbs", "nodir\\lastus.bbs", ""}) {
     testing::TestRun t;
-    t.context.last_user_file_name = lu;
-    EXPECT_EQ(testing::run_step(t.run, [&] { read_last_user(t.context, t.run.call); }), 1) << lu;
+    t.names.last_user_file_name = lu;
+    EXPECT_EQ(testing::run_step(t.run, [&] { read_last_user(t.context, t.names, t.run.call); }), 1)
+        << lu;
     EXPECT_EQ(testing::status_line(t.console), msg::last_user_unreadable);
     EXPECT_EQ(testing::file_line(t.console), upper_case(lu));
     EXPECT_EQ(t.console.row, 6);

@@ -79,11 +79,11 @@ class LogScan : public ::testing::Test {
     }
     testing::write_plain_format_file(t, "plain.for");
     testing::write_exclusion_list(t, {"Sysop"});
-    t.context.format_file_name = "plain.for";
-    t.context.log_file_name = "max.log";
+    t.names.format_file_name = "plain.for";
+    t.names.log_file_name = "max.log";
     t.run.variables.last_run_date = "03-14-1994";
     t.run.variables.listing = {};
-    t.context.screen_file_name = "day1.scr";
+    t.names.screen_file_name = "day1.scr";
     t.run.variables.screen_index = " 1";
     t.run.variables.format_index = " 1";
     t.run.eligibility.caller_excluded = false;
@@ -235,7 +235,7 @@ TEST_F(LogScan, EmptyOrMissingLogStopsWithTheLogMessage) {
   EXPECT_EQ(status_line(), msg::log_missing);
   EXPECT_EQ(file_line(), "MAX.LOG");
 
-  t.context.log_file_name = "nolog.log";
+  t.names.log_file_name = "nolog.log";
   outcome = testing::run_scan(t.run);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(status_line(), msg::log_missing);
@@ -369,7 +369,7 @@ TEST_F(LogScan, StartFailureFallsBackToTheDefaultFormatFileOnce) {
     return exclusion_open && failures_left-- > 0 ? 53 : 0;
   };
   ASSERT_TRUE(scan(log_of(full_session)).returned);
-  EXPECT_EQ(t.context.format_file_name, "kestrin.for");
+  EXPECT_EQ(t.names.format_file_name, "kestrin.for");
   EXPECT_EQ(t.run.call.logon_time, "17:58:15");
 
   SetUp();

@@ -25,7 +25,7 @@ class LogWalk : public ::testing::Test {
   void SetUp() override {
     testing::write_plain_format_file(t, "plain.for");
     testing::write_exclusion_list(t, {});
-    t.context.format_file_name = "plain.for";
+    t.names.format_file_name = "plain.for";
   }
   void TearDown() override { close_all(t.files); }
 
@@ -40,7 +40,7 @@ class LogWalk : public ::testing::Test {
   }
 
   testing::TestRun t;
-  LogScan scan{t.context, t.run.settings, t.run.eligibility, t.run.variables, t.run.call};
+  LogScan scan{t.context, t.run.settings, t.names, t.run.eligibility, t.run.variables, t.run.call};
 };
 
 const char* const line_ends[] = {"\r\n", "\n"};

@@ -17,7 +17,7 @@ class SessionStatistics : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::write_plain_format_file(t, "plain.for");
-    t.context.format_file_name = "plain.for";
+    t.names.format_file_name = "plain.for";
     use_exclusion_list({});
   }
   void TearDown() override { close_all(t.files); }
@@ -43,7 +43,7 @@ class SessionStatistics : public ::testing::Test {
   }
 
   testing::TestRun t;
-  LogScan scan{t.context, t.run.settings, t.run.eligibility, t.run.variables, t.run.call};
+  LogScan scan{t.context, t.run.settings, t.names, t.run.eligibility, t.run.variables, t.run.call};
 };
 
 const char* const line_ends[] = {"\r", "\n"};

@@ -101,7 +101,7 @@ TEST(BulletinDay, ScreenFilesAndFormatFilesRotateOncePerDayWithARun) {
     d.t.dir.write("bulletin.mec", "yesterday's entry\r\n");
     auto run = testing::next_run(d.t);
     EXPECT_EQ(testing::run_to_date_text(*run), -1);
-    EXPECT_EQ(run->context.screen_file_name, day.screen);
+    EXPECT_EQ(run->names.screen_file_name, day.screen);
     EXPECT_EQ(run->call.date, day.date_text);
     EXPECT_EQ(d.t.dir.read("bulletin.mec"), "") << "every new day starts an empty bulletin";
     EXPECT_EQ(testing::record_texts(d.data(), 2)[1], day.screen);

@@ -21,8 +21,8 @@ std::string record_bytes(const std::string& text) {
 
 void read_config(testing::TestRun& t, const std::string& contents) {
   t.dir.write("kestrin.cfg", contents);
-  read_configuration(t.context, t.run.settings);
-  write_list_files(t.context, t.run.settings);
+  read_configuration(t.context, t.run.settings, t.names);
+  write_list_files(t.context, t.run.settings, t.names);
 }
 
 const std::string all_twelve = crlf_lines({
@@ -47,14 +47,14 @@ TEST(Configuration, AllTwelveKeysAreStoredAsWritten) {
   read_config(t, all_twelve);
   const Settings& s = t.run.settings;
   EXPECT_EQ(s.mc, "mecca");
-  EXPECT_EQ(t.context.last_user_file_name, "lastus.bbs");
+  EXPECT_EQ(t.names.last_user_file_name, "lastus.bbs");
   EXPECT_EQ(s.nd, " 3 ");
   EXPECT_EQ(s.up, 1.0f);
   EXPECT_EQ(s.bb, "The Board");
-  EXPECT_EQ(t.context.log_file_name, "max.log");
+  EXPECT_EQ(t.names.log_file_name, "max.log");
   EXPECT_EQ(s.ou, "callers");
   EXPECT_EQ(s.cf, "ctl.txt");
-  EXPECT_EQ(t.context.data_file_name, "state.DAT");
+  EXPECT_EQ(t.names.data_file_name, "state.DAT");
   EXPECT_EQ(t.run.settings.statement_count, 12);
   EXPECT_EQ(t.run.settings.screen_count, 2);
   EXPECT_EQ(t.run.settings.exclusion_count, 1);
@@ -79,7 +79,7 @@ TEST(Configuration, StatementSyntax) {
                      "-OU callers",
                  }));
   EXPECT_EQ(t.run.settings.mc, "");
-  EXPECT_EQ(t.context.last_user_file_name, "lower case key");
+  EXPECT_EQ(t.names.last_user_file_name, "lower case key");
   EXPECT_EQ(t.run.settings.bb, "");
   EXPECT_EQ(t.run.settings.up, 0.0f);
   EXPECT_EQ(t.run.settings.ou, " callers");
@@ -90,7 +90,7 @@ TEST(Configuration, RepeatedKeysCountEveryTimeButListsOnlyOnce) {
   testing::TestRun t;
   read_config(t, crlf_lines({"-DTfirst", "-DTsecond.dat", "-SCa", "-SCb", "-SCc", "-EXx", "-EXy",
                              "-FMf", "-FMg"}));
-  EXPECT_EQ(t.context.data_file_name, "second.dat");
+  EXPECT_EQ(t.names.data_file_name, "second.dat");
   EXPECT_EQ(t.run.settings.statement_count, 5);
   EXPECT_EQ(t.run.settings.screen_count, 3);
   EXPECT_EQ(t.run.settings.exclusion_count, 2);
@@ -111,7 +111,7 @@ TEST(Configuration, DataFileRule) {
   for (const auto& [line, expected] : cases) {
     testing::TestRun t;
     read_config(t, crlf_lines({line}));
-    EXPECT_EQ(t.context.data_file_name, expected) << line;
+    EXPECT_EQ(t.names.data_file_name, expected) << line;
   }
 }
 
@@ -139,15 +139,15 @@ TEST(Configuration, EmptyFileReadsWithoutError) {
   testing::TestRun t;
   read_config(t, "");
   EXPECT_EQ(t.run.settings.statement_count, 0);
-  EXPECT_EQ(t.context.data_file_name, "kestrin.dat");
-  EXPECT_EQ(t.context.log_file_name, "c:\\max\\max.log");
+  EXPECT_EQ(t.names.data_file_name, "kestrin.dat");
+  EXPECT_EQ(t.names.log_file_name, "c:\\max\\max.log");
 }
 
 int stop_status(testing::TestRun& t) {
   try {
-    guarded(t.context, [&] {
-      read_configuration(t.context, t.run.settings);
-      write_list_files(t.context, t.run.settings);
+    guarded(t.context, t.names, [&] {
+      read_configuration(t.context, t.run.settings, t.names);
+      write_list_files(t.context, t.run.settings, t.names);
     });
   } catch (const RunEnd& end) {
     return exit_status_of(end.outcome);
@@ -157,7 +157,7 @@ int stop_status(testing::TestRun& t) {
 
 TEST(Configuration, MissingFileOrTooLongListValueStopsWithItsName) {
   testing::TestRun missing;
-  missing.context.config_file_name = "NOPE.CFG";
+  missing.names.config_file_name = "NOPE.CFG";
   EXPECT_EQ(stop_status(missing), 1);
   EXPECT_EQ(testing::status_line(missing.console), msg::config_missing);
   EXPECT_EQ(testing::file_line(missing.console), "NOPE.CFG");
@@ -174,12 +174,13 @@ TEST(Configuration, StatementCountCheckNeedsEleven) {
     testing::TestRun t;
     t.run.settings.statement_count = count;
     if (count < required_statements) {
-      EXPECT_EQ(testing::run_step(t.run, [&] { check_statement_count(t.context, t.run.settings); }),
+      EXPECT_EQ(testing::run_step(
+                    t.run, [&] { check_statement_count(t.context, t.run.settings, t.names); }),
                 1);
       EXPECT_EQ(testing::status_line(t.console), msg::statement_count);
       EXPECT_EQ(testing::file_line(t.console), "KESTRIN.CFG");
     } else {
-      EXPECT_NO_THROW(check_statement_count(t.context, t.run.settings));
+      EXPECT_NO_THROW(check_statement_count(t.context, t.run.settings, t.names));
     }
   }
 }

@@ -38,8 +38,8 @@ struct ListedRun {
 
   // load_variables under its trap: the exit status of a stop, -1 otherwise.
   int load() {
-    return testing::run_step(t.run,
-                             [&] { load_variables(t.context, t.run.settings, t.run.variables); });
+    return testing::run_step(
+        t.run, [&] { load_variables(t.context, t.run.settings, t.names, t.run.variables); });
   }
 
   testing::TestRun t;
@@ -53,11 +53,11 @@ TEST(DataFile, FirstRunEverStartsBothRotationsAtTheirFirstFile) {
   EXPECT_EQ(t.run.variables.last_screen_file, "");
   EXPECT_EQ(t.run.variables.screen_index, " 1");
   EXPECT_EQ(t.run.variables.format_index, " 1");
-  EXPECT_EQ(t.context.screen_file_name, "day1.scr");
-  EXPECT_EQ(t.context.format_file_name, "fmt1.for");
+  EXPECT_EQ(t.names.screen_file_name, "day1.scr");
+  EXPECT_EQ(t.names.format_file_name, "fmt1.for");
   EXPECT_EQ(t.run.variables.totals.minutes, 0.0f);
-  EXPECT_EQ(t.context.output_file_name, "bulletin.mec");
-  EXPECT_EQ(t.context.compiled_file_name, "bulletin.bbs");
+  EXPECT_EQ(t.names.output_file_name, "bulletin.mec");
+  EXPECT_EQ(t.names.compiled_file_name, "bulletin.bbs");
   ASSERT_TRUE(t.dir.exists("kestrin.dat"));
   EXPECT_EQ(t.dir.read("kestrin.dat"), "") << "the missing data file is created empty";
 }
@@ -68,8 +68,8 @@ TEST(DataFile, SameDayKeepsTheIndexesAndReadsTheTotals) {
   f.store({today, "day2.scr", " 2", " 1", " 12.5", " 3", " 4", " 5", " 6", " 70"});
   EXPECT_EQ(f.load(), -1);
   EXPECT_EQ(t.run.variables.last_screen_file, "day2.scr");
-  EXPECT_EQ(t.context.screen_file_name, "day2.scr");
-  EXPECT_EQ(t.context.format_file_name, "fmt1.for");
+  EXPECT_EQ(t.names.screen_file_name, "day2.scr");
+  EXPECT_EQ(t.names.format_file_name, "fmt1.for");
   EXPECT_EQ(t.run.variables.totals.kilobytes_downloaded, 12.5f);
   EXPECT_EQ(t.run.variables.totals.kilobytes_downloaded_text, " 12.5");
   EXPECT_EQ(t.run.variables.totals.kilobytes_uploaded, 3.0f);
@@ -117,8 +117,8 @@ TEST(DataFile, RotationIndexes) {
       continue;
     }
     EXPECT_EQ(fresh.load(), -1);
-    EXPECT_EQ(fresh.t.context.screen_file_name, c.screen);
-    EXPECT_EQ(fresh.t.context.format_file_name, c.format);
+    EXPECT_EQ(fresh.t.names.screen_file_name, c.screen);
+    EXPECT_EQ(fresh.t.names.format_file_name, c.format);
     EXPECT_EQ(fresh.t.run.variables.screen_index, c.screen_index_after);
   }
 }
@@ -145,7 +145,7 @@ TEST(DataFile, FormatFileNamedAfterTheScreenFile) {
     fresh.t.dir.write("scr.(x)", record_file_bytes({screen}));
     fresh.t.dir.write("for.(x)", record_file_bytes({"....for"}));
     EXPECT_EQ(fresh.load(), -1) << screen;
-    EXPECT_EQ(fresh.t.context.format_file_name, format);
+    EXPECT_EQ(fresh.t.names.format_file_name, format);
   }
   // A name too short to lose its ".scr" cannot give one.
   t.dir.write("scr.(x)", record_file_bytes({"abc"}));
@@ -157,7 +157,7 @@ TEST(DataFile, FormatFileNamedAfterTheScreenFile) {
 TEST(DataFile, DataFileThatCannotBeOpenedStopsWithItsName) {
   ListedRun f;
   testing::TestRun& t = f.t;
-  t.context.data_file_name = "nodir\\state.dat";
+  t.names.data_file_name = "nodir\\state.dat";
   EXPECT_EQ(f.load(), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::bad_data_file);
   EXPECT_EQ(testing::file_line(t.console), "NODIR\\STATE.DAT");
@@ -169,7 +169,7 @@ TEST(DataFile, SaveWritesTheTenRecordsByteForByte) {
   ListedRun f;
   testing::TestRun& t = f.t;
   t.run.variables.last_run_date = today;
-  t.context.screen_file_name = "day2.scr";
+  t.names.screen_file_name = "day2.scr";
   t.run.variables.screen_index = " 2";
   t.run.variables.format_index = "1";
   t.run.variables.totals.kilobytes_downloaded = 12.5f;
@@ -178,7 +178,7 @@ TEST(DataFile, SaveWritesTheTenRecordsByteForByte) {
   t.run.variables.totals.files_uploaded = 10000000;
   t.run.variables.totals.messages = -1;
   t.run.variables.totals.minutes = 0;
-  save_variables(t.context, t.run.variables);
+  save_variables(t.context, t.names, t.run.variables);
   const std::vector<std::string> records = {today,  "day2.scr", " 2",     "1",  " 12.5",
                                             " .25", " 3",       " 1E+07", "-1", " 0"};
   EXPECT_EQ(t.dir.read("kestrin.dat"), record_file_bytes(records));
@@ -196,7 +196,7 @@ TEST(DataFile, SaveKeepsTheBytesItDoesNotWriteAndNeverShortens) {
                          " 4", " 5", " 6", "eleventh"});
   t.dir.write("kestrin.dat", before);
   t.run.variables.last_run_date = today;
-  save_variables(t.context, t.run.variables);
+  save_variables(t.context, t.names, t.run.variables);
   const std::string after = t.dir.read("kestrin.dat");
   EXPECT_EQ(after,
             record_file_bytes({today, "", "", "", " 0", " 0", " 0", " 0", " 0", " 0"}, before));
@@ -208,7 +208,7 @@ TEST(DataFile, SaveClosesEveryFileOfTheProgram) {
   testing::TestRun& t = f.t;
   const FileId other = open_record_file(t.files, "scr.(x)");
   ASSERT_TRUE(is_open(t.files, other));
-  save_variables(t.context, t.run.variables);
+  save_variables(t.context, t.names, t.run.variables);
   EXPECT_FALSE(is_open(t.files, other));
 }
 
@@ -216,21 +216,23 @@ TEST(DataFile, SavedVariablesLoadBackOnTheSameDay) {
   ListedRun f;
   testing::TestRun& t = f.t;
   t.run.variables.last_run_date = today;
-  t.context.screen_file_name = "day3.scr";
+  t.names.screen_file_name = "day3.scr";
   t.run.variables.screen_index = " 3";
   t.run.variables.format_index = " 2";
   t.run.variables.totals.messages = 7;
-  save_variables(t.context, t.run.variables);
+  save_variables(t.context, t.names, t.run.variables);
 
   auto next = testing::next_run(t);
   next->settings.screen_count = 3;
   next->settings.format_count = 2;
-  EXPECT_EQ(testing::run_step(
-                *next, [&] { load_variables(next->context, next->settings, next->variables); }),
-            -1);
+  EXPECT_EQ(
+      testing::run_step(
+          *next,
+          [&] { load_variables(next->context, next->settings, next->names, next->variables); }),
+      -1);
   EXPECT_EQ(next->variables.last_screen_file, "day3.scr");
-  EXPECT_EQ(next->context.screen_file_name, "day3.scr");
-  EXPECT_EQ(next->context.format_file_name, "fmt2.for");
+  EXPECT_EQ(next->names.screen_file_name, "day3.scr");
+  EXPECT_EQ(next->names.format_file_name, "fmt2.for");
   EXPECT_EQ(next->variables.totals.messages, 7.0f);
 }
 
@@ -248,9 +250,9 @@ TEST(DataFile, ListingMemoryFollowsTheTenRecordsAndLoadsBack) {
   ListedRun f;
   testing::TestRun& t = f.t;
   t.run.variables.last_run_date = today;
-  t.context.screen_file_name = "day1.scr";
+  t.names.screen_file_name = "day1.scr";
   t.run.variables.listing = memory_of_two_logs();
-  save_variables(t.context, t.run.variables);
+  save_variables(t.context, t.names, t.run.variables);
   const std::string bytes = t.dir.read("kestrin.dat");
   EXPECT_EQ(record_texts(bytes, 14)[10], "KESTRIN-LISTED 1 1 2");
   EXPECT_EQ(record_texts(bytes, 14)[11], "bulletin 0123456789abcdef 888 fedcba9876543210");
@@ -261,9 +263,11 @@ TEST(DataFile, ListingMemoryFollowsTheTenRecordsAndLoadsBack) {
 
   auto next = testing::next_run(t);
   next->settings = t.run.settings;
-  ASSERT_EQ(testing::run_step(
-                *next, [&] { load_variables(next->context, next->settings, next->variables); }),
-            -1);
+  ASSERT_EQ(
+      testing::run_step(
+          *next,
+          [&] { load_variables(next->context, next->settings, next->names, next->variables); }),
+      -1);
   EXPECT_EQ(next->variables.listing.sessions, memory_of_two_logs().sessions);
   EXPECT_EQ(next->variables.listing.effects, memory_of_two_logs().effects);
 }
@@ -317,7 +321,7 @@ TEST(DataFile, RecordsPastTheTenthThatAreNotTheMemoryReadAsNone) {
 
   ListedRun nobody;
   nobody.t.run.variables.last_run_date = today;
-  save_variables(nobody.t.context, nobody.t.run.variables);
+  save_variables(nobody.t.context, nobody.t.names, nobody.t.run.variables);
   EXPECT_EQ(nobody.t.dir.read("kestrin.dat").size(), 9 * 128 + 2 + 2u);
 }
 
@@ -331,7 +335,7 @@ TEST(DataFile, BytesPastTheRecordsUsedAreCarriedOver) {
   before += "far past: another program's bytes";
   t.dir.write("kestrin.dat", before);
   t.run.variables.listing = memory_of_two_logs();
-  save_variables(t.context, t.run.variables);
+  save_variables(t.context, t.names, t.run.variables);
   const std::string after = t.dir.read("kestrin.dat");
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after.substr(14 * 128), before.substr(14 * 128));
@@ -347,7 +351,7 @@ TEST(DataFile, SaveReplacesTheFileWholeAndFollowsALink) {
   struct stat old_file {};
   ASSERT_EQ(::stat(t.dir.file("kestrin.dat").c_str(), &old_file), 0);
   t.run.variables.last_run_date = today;
-  save_variables(t.context, t.run.variables);
+  save_variables(t.context, t.names, t.run.variables);
   struct stat new_file {};
   ASSERT_EQ(::stat(t.dir.file("kestrin.dat").c_str(), &new_file), 0);
   EXPECT_NE(new_file.st_ino, old_file.st_ino) << "written in place";
@@ -358,7 +362,7 @@ TEST(DataFile, SaveReplacesTheFileWholeAndFollowsALink) {
   std::filesystem::rename(t.dir.file("kestrin.dat"), t.dir.file("state/kestrin.dat"));
   ASSERT_EQ(::symlink("state/kestrin.dat", t.dir.file("kestrin.dat").c_str()), 0);
   t.run.variables.totals.minutes = 42;
-  save_variables(t.context, t.run.variables);
+  save_variables(t.context, t.names, t.run.variables);
   EXPECT_TRUE(std::filesystem::is_symlink(t.dir.file("kestrin.dat")));
   EXPECT_EQ(record_texts(t.dir.read("state/kestrin.dat"))[9], " 42");
 }

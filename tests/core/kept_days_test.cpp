@@ -31,14 +31,14 @@ using Bulletins = std::map<std::string, std::optional<std::string>>;
 std::vector<Text> notes_of_plan(int days) {
   testing::TestRun t;
   t.run.settings.ou = "callers";
-  t.context.keep_days = days;
+  t.run.settings.keep_days = days;
   for (int day = 0; day < days; day += 2) {
     const std::string ou = "callers" + (day == 0 ? std::string() : std::to_string(day));
     t.dir.write(ou + ".mec", "day " + std::to_string(day) + "\r\n");
     t.dir.write(ou + ".bbs", "");
   }
   EXPECT_EQ(testing::run_step(t.run, [&] {
-              keep_days_bulletins(t.context, t.run.settings, t.run.variables);
+              keep_days_bulletins(t.context, t.run.settings, t.names, t.run.variables);
             }),
             -1);
   const int moves = 2 * days;
@@ -109,14 +109,14 @@ const std::vector<std::string> bulletin_names = {"callers.mec", "callers.bbs", "
 struct NotedMoves {
   NotedMoves() {
     t.run.settings.ou = "callers";
-    t.context.keep_days = 2;
+    t.run.settings.keep_days = 2;
     for (const char* name : {"callers.mec", "callers.bbs", "callers1.mec", "callers1.bbs"}) {
       t.dir.write(name, std::string("bytes of ") + name + "\r\n");
     }
     const Bulletins before = bulletins();
     t.files.fault = testing::fail_nth(FileOp::rename, 2, err::permission_denied);
     EXPECT_EQ(testing::run_step(t.run, [&] {
-                keep_days_bulletins(t.context, t.run.settings, t.run.variables);
+                keep_days_bulletins(t.context, t.run.settings, t.names, t.run.variables);
               }),
               1);
     t.files.fault = {};

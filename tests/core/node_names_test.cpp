@@ -34,13 +34,13 @@ TEST(NodeNames, EachFieldBecomesTheNodeInItsForm) {
 
 TEST(NodeNames, ANameThatNeedsTheNodeFailsUntilTheRunKnowsIt) {
   testing::TestRun t;
-  t.context.log_file_name = "log/max{node:02x}.log";
-  t.context.last_user_file_name = "run/node/{node:02x}/lastus.bbs";
+  t.names.log_file_name = "log/max{node:02x}.log";
+  t.names.last_user_file_name = "run/node/{node:02x}/lastus.bbs";
   t.run.settings.cf = "door.ctl";
   t.run.settings.nd = "{node}";
-  EXPECT_TRUE(names_need_node(t.context, t.run.settings));
+  EXPECT_TRUE(names_need_node(t.run.settings, t.names));
   try {
-    require_node(t.context, t.context.log_file_name, "LG");
+    require_node(t.run.settings.node, t.names.log_file_name, "LG");
     ADD_FAILURE() << "no failure";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number, err::bad_file_name_or_number);
@@ -48,17 +48,17 @@ TEST(NodeNames, ANameThatNeedsTheNodeFailsUntilTheRunKnowsIt) {
               "LG \"log/max{node:02x}.log\" names the node, and the run knows no node: give it "
               "with -NODE");
   }
-  apply_node(t.context, t.run.settings, 10);
-  EXPECT_FALSE(names_need_node(t.context, t.run.settings));
-  EXPECT_EQ(t.context.log_file_name, "log/max0a.log");
-  EXPECT_EQ(t.context.last_user_file_name, "run/node/0a/lastus.bbs");
+  apply_node(t.run.settings, t.names, 10);
+  EXPECT_FALSE(names_need_node(t.run.settings, t.names));
+  EXPECT_EQ(t.names.log_file_name, "log/max0a.log");
+  EXPECT_EQ(t.names.last_user_file_name, "run/node/0a/lastus.bbs");
   EXPECT_EQ(t.run.settings.nd, "10");
-  EXPECT_NO_THROW(require_node(t.context, "log/max{node}.log", "LG"));
+  EXPECT_NO_THROW(require_node(t.run.settings.node, "log/max{node}.log", "LG"));
 
   // Without an ND of its own, [NOD shows the node; a fixed ND stays.
   for (const auto& [nd, shown] : {std::pair<Text, Text>{"", "3"}, {"Node 1", "Node 1"}}) {
     t.run.settings.nd = nd;
-    apply_node(t.context, t.run.settings, 3);
+    apply_node(t.run.settings, t.names, 3);
     EXPECT_EQ(t.run.settings.nd, shown);
   }
 }

@@ -148,7 +148,7 @@ TEST(Reset, CuresADataFileWithABadRotationIndexOrScreenFileName) {
 
     auto next = testing::next_run(r.t);
     EXPECT_EQ(testing::run_to_date_text(*next), -1) << testing::status_line(r.t.console);
-    EXPECT_EQ(next->context.screen_file_name, "day1.scr");
+    EXPECT_EQ(next->names.screen_file_name, "day1.scr");
   }
 }
 

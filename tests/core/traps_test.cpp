@@ -18,7 +18,7 @@ namespace {
 int status_of_stop(testing::TestRun& t, Trap trap, int error) {
   arm(t.context, trap);
   try {
-    guarded(t.context, [&] { fail(error); });
+    guarded(t.context, t.names, [&] { fail(error); });
   } catch (const RunEnd& end) {
     return exit_status_of(end.outcome);
   }
@@ -28,7 +28,8 @@ int status_of_stop(testing::TestRun& t, Trap trap, int error) {
 
 int status_of_stop_with(testing::TestRun& t, Trap trap, const RunError& error) {
   arm(t.context, trap);
-  return testing::status_of(t.context, [&] { guarded(t.context, [&] { throw error; }); });
+  return testing::status_of(t.context, t.names,
+                            [&] { guarded(t.context, t.names, [&] { throw error; }); });
 }
 
 struct StopCase {
@@ -49,9 +50,9 @@ TEST(Traps, EachStopTrapShowsItsSentenceAndItsFileInCapitals) {
   };
   for (const StopCase& c : cases) {
     testing::TestRun t;
-    t.context.screen_file_name = "day1.scr";
-    t.context.last_user_file_name = "lastus01.bbs";
-    t.context.output_file_name = "callers.mec";
+    t.names.screen_file_name = "day1.scr";
+    t.names.last_user_file_name = "lastus01.bbs";
+    t.names.output_file_name = "callers.mec";
     EXPECT_EQ(status_of_stop(t, c.trap, err::file_not_found), 1) << c.message;
     EXPECT_EQ(testing::status_line(t.console), c.message);
     EXPECT_EQ(testing::file_line(t.console), c.file_line);
@@ -73,7 +74,7 @@ TEST(Traps, AStopShowsTheCauseBelowThePanelAndOnStandardErrorAndKeepsItsCursor) 
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   t.console.error_fd = ends[1];
-  t.context.output_file_name = "callers.mec";
+  t.names.output_file_name = "callers.mec";
   locate(t.console, 5, 1);
   EXPECT_EQ(status_of_stop_with(t, Trap::output,
                                 {75, "open callers2.mec for writing: Permission denied"}),
@@ -97,7 +98,7 @@ TEST(Traps, ACauseGoesBelowWhatIsWrittenBelowThePanelAndOnlyAFailureReachesStand
   t.console.error_fd = ends[1];
   locate(t.console, 6, 1);
   put_child_output(t.console, "compiling\nhalf a line");
-  EXPECT_EQ(testing::status_of(t.context,
+  EXPECT_EQ(testing::status_of(t.context, t.names,
                                [&] {
                                  stop_with_message(t.context, msg::no_session, "max.log",
                                                    "max.log holds no session start",
@@ -117,11 +118,11 @@ TEST(Traps, ACauseGoesBelowWhatIsWrittenBelowThePanelAndOnlyAFailureReachesStand
 
 TEST(Traps, FormatFileStopTellsTheFailureOfTheConfiguredFileAndOfTheDefault) {
   testing::TestRun t;
-  t.context.format_file_name = "day1.for";
+  t.names.format_file_name = "day1.for";
   arm(t.context, Trap::format);
   int tries = 0;
-  const int status = testing::status_of(t.context, [&] {
-    guarded(t.context, [&] {
+  const int status = testing::status_of(t.context, t.names, [&] {
+    guarded(t.context, t.names, [&] {
       fail(err::file_not_found, "open " + std::string(++tries == 1 ? "day1.for" : "kestrin.for") +
                                     ": No such file or directory");
     });
@@ -136,26 +137,26 @@ TEST(Traps, ArmingReplacesTheTrapAndItStaysArmedAfterGoingOn) {
   testing::TestRun t;
   arm(t.context, Trap::config);
   arm(t.context, Trap::reset_step);
-  EXPECT_FALSE(guarded(t.context, [] { fail(err::file_not_found); }));
-  EXPECT_FALSE(guarded(t.context, [] { fail(err::disk_full); }));
-  EXPECT_TRUE(guarded(t.context, [] {}));
+  EXPECT_FALSE(guarded(t.context, t.names, [] { fail(err::file_not_found); }));
+  EXPECT_FALSE(guarded(t.context, t.names, [] { fail(err::disk_full); }));
+  EXPECT_TRUE(guarded(t.context, t.names, [] {}));
   EXPECT_EQ(t.context.trap, Trap::reset_step);
 }
 
 TEST(Traps, ControlFileTrapNamesTheStandInFileAndGoesOn) {
   testing::TestRun t;
-  t.context.control_file_name = "c:\\max\\ctl.txt";
+  t.names.control_file_name = "c:\\max\\ctl.txt";
   arm(t.context, Trap::control_file);
-  EXPECT_FALSE(guarded(t.context, [] { fail(err::file_not_found); }));
-  EXPECT_EQ(t.context.control_file_name, "(bad()ks.(x)");
+  EXPECT_FALSE(guarded(t.context, t.names, [] { fail(err::file_not_found); }));
+  EXPECT_EQ(t.names.control_file_name, "(bad()ks.(x)");
 }
 
 TEST(Traps, BulletinTrapsGoOnOnlyForABulletinThatIsNotThere) {
   for (Trap trap : {Trap::missing_output, Trap::old_bulletin}) {
     testing::TestRun t;
-    t.context.output_file_name = "callers.mec";
+    t.names.output_file_name = "callers.mec";
     arm(t.context, trap);
-    EXPECT_FALSE(guarded(t.context, [] { fail(err::file_not_found); }));
+    EXPECT_FALSE(guarded(t.context, t.names, [] { fail(err::file_not_found); }));
     EXPECT_EQ(status_of_stop(t, trap, err::permission_denied), 1);
     EXPECT_EQ(testing::status_line(t.console), msg::cannot_create_output);
     EXPECT_EQ(testing::file_line(t.console), "CALLERS.MEC");
@@ -168,8 +169,9 @@ TEST(Traps, NewDayTrapWritesTheErrorNumberWithItsCauseBelowThePanelAndGoesOn) {
   testing::TestRun t;
   locate(t.console, 5, 1);
   arm(t.context, Trap::new_day);
-  EXPECT_FALSE(guarded(t.context, [] { fail(err::path_file_access_error, "delete x.bbs: no"); }));
-  EXPECT_FALSE(guarded(t.context, [] { fail(err::disk_full); }));
+  EXPECT_FALSE(
+      guarded(t.context, t.names, [] { fail(err::path_file_access_error, "delete x.bbs: no"); }));
+  EXPECT_FALSE(guarded(t.context, t.names, [] { fail(err::disk_full); }));
   EXPECT_EQ(row_text(t.console, 5), "");
   EXPECT_EQ(row_text(t.console, 6), "delete x.bbs: no (error 75)");
   EXPECT_EQ(row_text(t.console, 7), "Disk full (error 61)");
@@ -188,17 +190,17 @@ TEST(Traps, NewDayRewriteFailureShowsTheNumberWithItsCauseAndEndsWithStatus1) {
 
 TEST(Traps, FormatTrapFallsBackOnceToTheDefaultThenStops) {
   testing::TestRun t;
-  t.context.format_file_name = "day1.for";
+  t.names.format_file_name = "day1.for";
   arm(t.context, Trap::format);
   int tries = 0;
-  EXPECT_TRUE(guarded(t.context, [&] {
+  EXPECT_TRUE(guarded(t.context, t.names, [&] {
     if (++tries == 1) fail(err::file_not_found);
   }));
   EXPECT_EQ(tries, 2);
-  EXPECT_EQ(t.context.format_file_name, "kestrin.for");
+  EXPECT_EQ(t.names.format_file_name, "kestrin.for");
 
   tries = 0;
-  t.context.format_file_name = "day1.for";
+  t.names.format_file_name = "day1.for";
   EXPECT_EQ(status_of_stop(t, Trap::format, err::input_past_end), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::bad_format_file);
   EXPECT_EQ(testing::file_line(t.console), "KESTRIN.FOR");
@@ -207,7 +209,7 @@ TEST(Traps, FormatTrapFallsBackOnceToTheDefaultThenStops) {
 TEST(Traps, WithoutATrapTheErrorReachesTheEntry) {
   testing::TestRun t;
   try {
-    guarded(t.context, [] { fail(err::input_past_end); });
+    guarded(t.context, t.names, [] { fail(err::input_past_end); });
     FAIL();
   } catch (const RunError& e) {
     EXPECT_EQ(e.number, err::input_past_end);
@@ -222,7 +224,7 @@ TEST(Traps, StopsWhereNobodyIsListedByDesignEndWithStatus0) {
   EXPECT_EQ(exit_status_of(Outcome::nobody_listed), 0);
   EXPECT_EQ(exit_status_of(Outcome::failed), 1);
   testing::TestRun t;
-  EXPECT_EQ(testing::status_of(t.context,
+  EXPECT_EQ(testing::status_of(t.context, t.names,
                                [&] {
                                  stop_with_message(t.context, msg::no_session, "max.log",
                                                    "max.log holds no session start");

@@ -18,10 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunContext context(
       console, files, [] { return ClockReading{}; }, "");
   Settings settings;
+  RunFiles names;
   try {
-    guarded(context, [&] {
-      read_configuration(context, settings);
-      write_list_files(context, settings);
+    guarded(context, names, [&] {
+      read_configuration(context, settings, names);
+      write_list_files(context, settings, names);
     });
   } catch (const RunEnd& end) {
     if (end.outcome != Outcome::failed) std::abort();

@@ -31,9 +31,9 @@ bool holds_placeholder(const Text& text, const char* digits) {
 
 // Whether the log time, the AM text or the PM text (lines 2 and 3, read as
 // the time text reads them) holds a "%".
-bool any_value_holds_percent(RunContext& context, const Text& log_time) {
+bool any_value_holds_percent(RunContext& context, const RunFiles& names, const Text& log_time) {
   if (log_time.find('%') != Text::npos) return true;
-  const FileId file = open_text_input(context.files, context.format_file_name);
+  const FileId file = open_text_input(context.files, names.format_file_name);
   read_line(context.files, file);
   const Text am = read_line(context.files, file);
   const Text pm = read_line(context.files, file);
@@ -65,10 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileTable files;
   RunContext context(
       console, files, [month] { return ClockReading{1994, month, 5, 18, 12, 30, 0}; }, "");
-  context.format_file_name = "fuzz.for";
+  RunFiles names;
+  names.format_file_name = "fuzz.for";
   try {
-    guarded(context, [&] {
-      const Text date = make_date_text(context);
+    guarded(context, names, [&] {
+      const Text date = make_date_text(context, names);
       // Every date value is digits, so the rounds fill every placeholder.
       if (holds_placeholder(date, "1234")) std::abort();
     });
@@ -79,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   arm(context, Trap::log);  // the log scan's trap, under which the times are made
   try {
-    guarded(context, [&] {
-      const Text time = make_time_text(context, log_time);
-      if (holds_placeholder(time, "12345") && !any_value_holds_percent(context, log_time)) {
+    guarded(context, names, [&] {
+      const Text time = make_time_text(context, names, log_time);
+      if (holds_placeholder(time, "12345") && !any_value_holds_percent(context, names, log_time)) {
         std::abort();
       }
     });

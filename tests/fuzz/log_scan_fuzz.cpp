@@ -72,10 +72,11 @@ bool near(float stored, float read_back) {
 
 // Saved as the listing saves them, the totals read back as they were.
 void expect_totals_read_back(const Board& board, Run& run) {
-  guarded(run.context, [&] { save_variables(run.context, run.variables); });
+  guarded(run.context, run.names, [&] { save_variables(run.context, run.names, run.variables); });
   Run check = board.ready;
   try {
-    guarded(check.context, [&] { load_variables(check.context, check.settings, check.variables); });
+    guarded(check.context, check.names,
+            [&] { load_variables(check.context, check.settings, check.names, check.variables); });
   } catch (const RunEnd&) {
     std::abort();
   }
@@ -137,11 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Run run = board.ready;
   run.eligibility.caller_excluded = (shape & 0x80) != 0;
-  LogScan scan{run.context, run.settings, run.eligibility, run.variables, run.call};
+  LogScan scan{run.context, run.settings, run.names, run.eligibility, run.variables, run.call};
   if ((node & 0x80) != 0) scan.task = node & 0x03;
   arm(run.context, Trap::format);  // as the date text leaves it
   try {
-    guarded(run.context, [&] { scan_log(scan); });
+    guarded(run.context, run.names, [&] { scan_log(scan); });
     expect_values_of_a_caller(board, run, scan, log);
   } catch (const RunEnd& end) {
     expect_own_stop(board.console, end.outcome);

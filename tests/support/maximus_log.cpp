@@ -92,11 +92,11 @@ void write_exclusion_list(TestRun& t, const std::vector<std::string>& names) {
 }
 
 ScanOutcome run_scan(Run& run, const LogScanState& before) {
-  LogScan scan{run.context, run.settings, run.eligibility, run.variables, run.call};
+  LogScan scan{run.context, run.settings, run.names, run.eligibility, run.variables, run.call};
   scan.state = before;
   arm(run.context, Trap::format);
   try {
-    guarded(run.context, [&] { scan_log(scan); });
+    guarded(run.context, run.names, [&] { scan_log(scan); });
     return {true, -1, scan.state};
   } catch (const RunEnd& end) {
     return {false, exit_status_of(end.outcome), scan.state};

@@ -40,7 +40,7 @@ std::unique_ptr<Run> next_run(TestRun& t) {
 
 int run_step(Run& run, const std::function<void()>& phase) {
   try {
-    guarded(run.context, phase);
+    guarded(run.context, run.names, phase);
   } catch (const RunEnd& end) {
     return exit_status_of(end.outcome);
   }
@@ -49,32 +49,33 @@ int run_step(Run& run, const std::function<void()>& phase) {
 
 int run_to_date_text(Run& run) {
   RunContext& context = run.context;
+  RunFiles& names = run.names;
   bool started_afresh = false;
   const std::function<void()> steps[] = {
       [&] {
-        read_configuration(context, run.settings);
-        write_list_files(context, run.settings);
+        read_configuration(context, run.settings, names);
+        write_list_files(context, run.settings, names);
       },
       [&] {
         if (run.reset_requested) {
-          open_data_file_for_reset(context, run.settings);
+          open_data_file_for_reset(context, run.settings, names);
         } else {
-          load_variables(context, run.settings, run.variables);
+          load_variables(context, run.settings, names, run.variables);
         }
       },
-      [&] { reset_variables(context, run.settings, run.variables); },
-      [&] { check_screen_file(context); },
-      [&] { read_last_user(context, run.call); },
+      [&] { reset_variables(context, run.settings, names, run.variables); },
+      [&] { check_screen_file(context, names); },
+      [&] { read_last_user(context, names, run.call); },
       [&] {
         run.eligibility.caller_excluded =
             check_exclusion_list(context, run.settings, run.call.caller_name);
       },
-      [&] { read_control_file(context, run.settings, run.eligibility); },
-      [&] { drop_output_on_screen_change(context, run.settings, run.variables); },
-      [&] { check_statement_count(context, run.settings); },
-      [&] { started_afresh = ensure_output_file(context, run.settings, run.variables); },
-      [&] { check_new_day(context, run.settings, run.variables, started_afresh); },
-      [&] { run.call.date = make_date_text(context); },
+      [&] { read_control_file(context, run.settings, names, run.eligibility); },
+      [&] { drop_output_on_screen_change(context, run.settings, names, run.variables); },
+      [&] { check_statement_count(context, run.settings, names); },
+      [&] { started_afresh = ensure_output_file(context, run.settings, names, run.variables); },
+      [&] { check_new_day(context, run.settings, names, run.variables, started_afresh); },
+      [&] { run.call.date = make_date_text(context, names); },
   };
   constexpr int reset_step = 6;
   int number = 4;

@@ -44,7 +44,8 @@ class CurrentDir {
 };
 
 // A run in its own scratch directory with the clock pinned to `now`, which a
-// test may change between calls. context is the run's context.
+// test may change between calls. context is the run's context, names the
+// names of its files.
 struct TestRun {
   TestRun();
 
@@ -55,6 +56,7 @@ struct TestRun {
   FileTable files;
   Run run{console, files, [this] { return now; }, ""};
   RunContext& context = run.context;
+  RunFiles& names = run.names;
 };
 
 // Lines joined with CR LF after each, as the program writes text files.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace kestrin {
@@ -19,9 +20,11 @@ TEST(ErrorMessage, EveryNumberOfTheTable) {
       {59, "Bad record length"},       {61, "Disk full"},
       {62, "Input past end of file"},  {63, "Bad record number"},
       {64, "Bad file name"},           {67, "Too many files"},
-      {70, "Permission denied"},       {74, "Rename across disks"},
-      {75, "Path/File access error"},  {76, "Path not found"},
+      {68, "Device unavailable"},      {70, "Permission denied"},
+      {74, "Rename across disks"},     {75, "Path/File access error"},
+      {76, "Path not found"},
   };
+  EXPECT_EQ(static_cast<int>(std::size(table)), error_count);
   for (const auto& row : table) {
     EXPECT_EQ(error_message(row.number), row.message) << row.number;
   }
