@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "capture/last_session.h"
+#include "capture/log_scan.h"
 #include "core/run_context.h"
 #include "core/run_state.h"
 #include "files/files.h"
@@ -37,11 +38,13 @@ struct Run {
   double start_time = 0;
   bool reset_requested = false;
   int step = 0;                   // the step of the run sequence under way
-  RunLock lock;                   // held from the configuration to the end
-  double lock_wait_seconds = 60;  // how long a run waits for another to end
+  RunLock lock;  // held from the configuration to the end
+  // How long a run waits for another to end: longer than the compiler may
+  // run, so that only a run that has stopped or hangs makes it give up.
+  double lock_wait_seconds = 180;
   LastSession last_session;       // the early look at the log
-  bool started_afresh = false;    // the missing bulletin's answer, for the new day's
-  std::vector<Text> entry_lines;  // the new entry as the rebuild wrote it
+  ScanResult scan;                // the sessions the log scan found to list
+  std::vector<Text> entry_lines;  // the new entries as the rebuild wrote them
 };
 
 }  // namespace kestrin

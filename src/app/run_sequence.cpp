@@ -25,6 +25,7 @@
 #include "core/node_names.h"
 #include "core/panel.h"
 #include "core/reset.h"
+#include "core/run_commit.h"
 #include "core/traps.h"
 #include "files/dos_path.h"
 #include "files/file_names.h"
@@ -134,34 +135,80 @@ void check_exclusion(Run& run) {
 }
 
 // A call listed already ends the run before anything is emptied or written.
+// The answer must be sure: a log that cannot be read stops the run.
 void look_at_log(Run& run) {
+  arm(run.context, Trap::log);
   const int task = run.settings.node_given ? run.settings.node : any_task;
   run.last_session = look_at_last_session(run.context.files, run.names.log_file_name, task);
 }
 
-bool is_listed_already(Run& run) {
-  return run.last_session.position != 0 &&
-         listed_already(run.variables.listing, run.last_session.mark);
+// The mark the listing memory holds of the log's last session, if any.
+const SessionMark* remembered_last_session(Run& run) {
+  if (run.last_session.position == 0) return nullptr;
+  return examined_mark(run.variables.listing, run.last_session.mark);
+}
+
+bool is_listed_already(Run& run) { return remembered_last_session(run) != nullptr; }
+
+void finish_examined_call(Run& run) {
+  finish_listed_call(run.context, run.settings, run.names, run.last_session.position,
+                     remembered_last_session(run)->listed);
+}
+
+// Nobody to list: what the scan examined is remembered (and a day begun is
+// completed), then the run ends with the last session's sentence.
+[[noreturn]] void end_listing_nobody(Run& run, bool examined) {
+  const SessionOutcome& last = run.scan.last;
+  finish_listing_nobody(run.context, run.settings, run.names, run.variables, run.call, examined);
+  stop_with_message(run.context, last.message, run.names.log_file_name, last.cause, last.cursor,
+                    Outcome::nobody_listed);
 }
 
 void scan_the_log(Run& run) {
   LogScan scan{run.context, run.settings, run.names, run.eligibility, run.variables, run.call};
   scan.early = &run.last_session;
   if (run.settings.node_given) scan.task = run.settings.node;
-  scan_log(scan);
+  const std::vector<SessionMark> known = run.variables.listing.sessions;
+  run.scan = scan_log(scan);
+  if (run.scan.last.listed) return;
+  if (run.scan.caught_up.empty()) end_listing_nobody(run, run.variables.listing.sessions != known);
+  // The calls before it are listed all the same.
+  note_below_panel(run.context, run.scan.last.cause);
+}
+
+// What the rebuild lists: the caught-up calls, then the last one's.
+Listing listing_of(Run& run) {
+  std::vector<EntryValues> entries;
+  for (ListedCall& caught : run.scan.caught_up) {
+    entries.push_back({caught.call, caught.totals, run.settings});
+  }
+  if (run.scan.last.listed) entries.push_back({run.call, run.variables.totals, run.settings});
+  const EntryValues around{entries.back().call, run.variables.totals, run.settings};
+  return {entries, around};
 }
 
 void rebuild(Run& run) {
-  const EntryValues entry{run.call, run.variables.totals, run.settings};
-  run.entry_lines = rebuild_bulletin(run.context, run.names, entry, run.eligibility.control_speed);
+  const Text* control_speed = run.scan.last.listed ? &run.eligibility.control_speed : nullptr;
+  run.entry_lines = rebuild_bulletin(run.context, run.names, listing_of(run), control_speed);
 }
 
 void finish(Run& run) {
-  const Text history = run.names.history_file_name.empty()
-                           ? Text()
-                           : history_line(run.call, run.settings, iso_today(run.context));
-  finish_run(run.context, run.settings, run.names, run.variables, run.entry_lines, history,
+  std::vector<Text> histories;
+  const Text today = iso_today(run.context);
+  for (const ListedCall& caught : run.scan.caught_up) {
+    histories.push_back(history_line(caught.call, run.settings, today));
+  }
+  if (run.scan.last.listed) histories.push_back(history_line(run.call, run.settings, today));
+  finish_run(run.context, run.settings, run.names, run.variables, run.entry_lines, histories,
              run.start_time);
+}
+
+// From here on the run's changes are planned in memory and made real in one
+// step at its end; -CHECK keeps them there.
+void plan_changes(Run& run) {
+  const bool bulletin = !run.names.output_file_name.empty();
+  begin_run_plan(run.context, run.names,
+                 bulletin ? new_bulletin_of(run.settings, run.names) : Text());
 }
 
 // -NEWDAY's steps.
@@ -193,10 +240,13 @@ const RunStep run_table[] = {
      lock_shared_state},
     {4, "write the list files", "config",
      [](Run& run) { write_list_files(run.context, run.settings, run.names); }},
+    {0, "`-RESET`: its changes planned in memory from here on", no_trap, plan_changes, resets},
     {5, "`-RESET`: open the data file, derive the bulletin's names", "data file",
      [](Run& run) { open_data_file_for_reset(run.context, run.settings, run.names); }, resets},
-    {6, "`-RESET`: reset the variables, remove the bulletin and the control file; ends the run",
-     "log, then one reset-step trap per removal",
+    {6,
+     "`-RESET`: reset the variables, remove the bulletin and the control file, all in one "
+     "step; ends the run",
+     "log, then one reset-step trap per removal; output and data file while it commits",
      [](Run& run) { reset_variables(run.context, run.settings, run.names, run.variables); }, resets,
      true},
     {5, "load the KESTRIN variables, the rotation, the listing memory", "data file",
@@ -204,9 +254,13 @@ const RunStep run_table[] = {
     {5, "finish the moves of kept days (KD) a run ended in the middle of",
      "data file; kept days while a move is made",
      [](Run& run) { finish_kept_days(run.context, run.settings, run.variables); }},
-    {5, "finish the bulletin's replacement and the history line a run ended by a crash left to do",
-     "as before; output while replacing, history while appending",
+    {5,
+     "finish what the run before had noted and not made: its moves and removals, an older "
+     "version's bulletin replacement, its history lines",
+     "as before; output while moving, the late history trap while appending (goes on)",
      [](Run& run) { finish_left_effects(run.context, run.settings, run.names, run.variables); }},
+    {0, "the run's changes planned in memory from here on, made real in one step at its end",
+     no_trap, plan_changes},
     {0, "`-NEWDAY`: the steps of the table below; ends the run", "those of its steps",
      take_new_day_steps, begins_day, true},
     {7, "the Screen file exists", "Screen",
@@ -219,16 +273,11 @@ const RunStep run_table[] = {
     {9, "exclusion list", "last user", check_exclusion},
     {10, "control file", "control file",
      [](Run& run) { read_control_file(run.context, run.settings, run.names, run.eligibility); }},
-    {0, "early look at the log's last session",
-     "not guarded: it swallows its own failures (the scan reports them)", look_at_log},
+    {10, "early look at the log's last session", "log", look_at_log},
     {18,
-     "a call listed already: the list files removed, a compile if the compiled bulletin is "
-     "behind; ends the run",
-     "Screen lines",
-     [](Run& run) {
-       finish_listed_call(run.context, run.settings, run.names, run.last_session.position);
-     },
-     is_listed_already, true},
+     "a session examined already: the list files removed, a compile if the compiled bulletin "
+     "is behind; ends the run",
+     "Screen lines", finish_examined_call, is_listed_already, true},
     {11,
      "Screen file changed: the bulletin goes (the kept days moved on first on a new day, with "
      "KD)",
@@ -241,26 +290,29 @@ const RunStep run_table[] = {
     {13,
      "bulletin missing: start the day afresh (the kept days moved on first on a new day, "
      "with KD)",
-     "missing output, kept days, output",
+     "missing output for the look, output for the opening, kept days",
+     [](Run& run) { ensure_output_file(run.context, run.settings, run.names, run.variables); }},
+    {14, "new day: keep the bulletins (KD), the bulletin goes, zero the totals",
+     "new day, kept days, output, new-day rewrite",
      [](Run& run) {
-       run.started_afresh = ensure_output_file(run.context, run.settings, run.names, run.variables);
-     }},
-    {14, "new day: keep the bulletins (KD), empty the bulletin, zero the totals",
-     "output or missing output for the first read, kept days, then new day (goes on), new-day "
-     "rewrite",
-     [](Run& run) {
-       check_new_day(run.context, run.settings, run.names, run.variables, run.started_afresh);
+       check_new_day(run.context, run.settings, run.names, run.variables);
      }},
     {15, "date text", format_trap,
      [](Run& run) { run.call.date = make_date_text(run.context, run.names); }},
-    {16, "log scan and session statistics", "Format for its start, then log", scan_the_log},
-    {17, "rebuild the bulletin into `callers2.mec` beside it",
+    {16,
+     "log scan: the sessions since the last one examined (the catch-up), then the last one; a "
+     "run whose sessions list nobody remembers them, completes a day begun and ends here",
+     "Format for its start, then log; those of the finish of a run that lists nobody",
+     scan_the_log},
+    {17, "rebuild the bulletin with the new entries into `callers2.mec` beside it, on the disk",
      "log (speed fallback), Screen lines, old bulletin, output", rebuild},
     {18,
-     "finish: list files removed, control file used up, `callers2.mec` synced, the listing "
-     "saved, the rename, the history line (HI), the compiler, the report",
-     "Screen lines; history; data file while the listing is saved; history while the line is "
-     "appended",
+     "finish: list files removed, control file used up, `callers2.mec` in the bulletin's "
+     "place, the plan made real with the listing in one step, the history lines (HI), the "
+     "compiler, the report",
+     "Screen lines; output while the plan's files are made and moved; data file while the "
+     "listing is saved; late history while the lines are appended (goes on, and the run ends "
+     "with it once compiled)",
      finish},
 };
 
@@ -279,23 +331,24 @@ const RunStep new_day_table[] = {
     {12, "statement count", "none: a check, no file",
      [](Run& run) { check_statement_count(run.context, run.settings, run.names); }},
     {14, "keep the bulletins of the days before (KD)", "kept days",
-     [](Run& run) { keep_days_bulletins(run.context, run.settings, run.names, run.variables); }},
+     [](Run& run) { keep_days_bulletins(run.context, run.settings, run.variables); }},
     {15, "date text", format_trap,
      [](Run& run) { run.call.date = make_date_text(run.context, run.names); }},
     {16,
      "remove the bulletin of the day before under the fixed names `callers.mec` and "
-     "`callers.bbs`",
+     "`callers.bbs`, where they are not the run's own",
      "output",
      [](Run& run) {
        arm(run.context, Trap::output);
-       remove_bulletins_of_new_day(run.context, run.variables);
+       remove_bulletins_of_new_day(run.context, run.names, run.variables);
      }},
     {17, "the day's variables (today, totals 0); header and footer alone into `callers2.mec`",
      "Screen lines, output while it is created", rebuild_new_day},
     {18,
-     "finish: list files removed, `callers2.mec` in the bulletin's place with the day's "
-     "variables saved, the compiler, the report; the control file stays",
-     "Screen lines; data file while the variables are saved",
+     "finish: list files removed, `callers2.mec` in the bulletin's place and the day's "
+     "variables saved in one step, the compiler, the report; the control file stays",
+     "Screen lines; output while the plan's files are made and moved; data file while the "
+     "variables are saved",
      [](Run& run) {
        finish_new_day(run.context, run.settings, run.names, run.variables, run.start_time);
      }},
@@ -329,7 +382,7 @@ void close_after_report(FileTable& files) {
 }
 
 // Every end of the run but a stop returns from the steps.
-Outcome run_steps_to_end(Run& run) {
+Outcome outcome_of_steps(Run& run) {
   try {
     take_steps(run, run_table);
     return Outcome::completed;
@@ -341,6 +394,24 @@ Outcome run_steps_to_end(Run& run) {
     close_after_report(run.context.files);
     return Outcome::failed;
   }
+}
+
+// A failure that waited for the bulletin (a history line) ends the run now.
+Outcome with_deferred_stop(Run& run, Outcome outcome) {
+  if (outcome == Outcome::failed) return outcome;
+  try {
+    stop_if_deferred(run.context);
+  } catch (const RunEnd& end) {
+    return end.outcome;
+  }
+  return outcome;
+}
+
+Outcome run_steps_to_end(Run& run) {
+  const Outcome outcome = with_deferred_stop(run, outcome_of_steps(run));
+  // A plan that the run did not make real leaves nothing behind.
+  abandon_plan(run.context.files);
+  return outcome;
 }
 
 }  // namespace

@@ -24,10 +24,20 @@ Text new_bulletin_name(const Text& output_file_name, int keep_days = 0);
 // The same for the run's bulletin and its KD.
 Text new_bulletin_of(const Settings& settings, const RunFiles& names);
 
-// control_speed: the control file's speed, for a call whose speed is 0.
-// Returns the lines of the new entry as they went into the new bulletin.
-std::vector<Text> rebuild_bulletin(RunContext& context, RunFiles& names, const EntryValues& entry,
-                                   const Text& control_speed);
+// The calls a rebuild lists: each with the values its entry shows, oldest
+// first, and what the header and the footer show (the last call's values
+// with the day's totals).
+struct Listing {
+  std::vector<EntryValues> entries;
+  EntryValues around;
+};
+
+// control_speed: the control file's speed, for the last entry when its
+// speed is 0; nullptr when that entry is no call of the control file's (a
+// caught-up one). Returns the lines of the new entries as they went into
+// the new bulletin.
+std::vector<Text> rebuild_bulletin(RunContext& context, RunFiles& names, const Listing& listing,
+                                   const Text* control_speed);
 
 // The bulletin of a day that no call has begun yet, into "callers2.mec":
 // the header and the footer, expanded with [CLN as 0 and no entry between.

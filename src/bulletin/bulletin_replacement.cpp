@@ -4,6 +4,7 @@
 
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/history_append.h"
+#include "core/run_commit.h"
 #include "core/traps.h"
 #include "files/file_names.h"
 #include "files/file_services.h"
@@ -41,6 +42,7 @@ Text bulletin_replacement_effect(FileTable& files, const Settings& settings,
 
 void finish_left_effects(RunContext& context, const Settings& settings, const RunFiles& names,
                          Variables& variables) {
+  finish_noted_steps(context, variables);
   std::vector<Text>& effects = variables.listing.effects;
   const Text fresh = new_bulletin_of(settings, names);
   for (const Text& effect : effects) {
@@ -52,8 +54,10 @@ void finish_left_effects(RunContext& context, const Settings& settings, const Ru
                                   path_on_disk(names.output_file_name) +
                                   ", which the run that listed the last call had left to do");
   }
-  // After the bulletin, as the run that listed the call does it.
-  append_history(context, names, effects);
+  // After the bulletin, as the run that listed the call does it. Lines that
+  // cannot be written yet wait for the run's own commit, which notes them
+  // again.
+  variables.history_left = append_history(context, names, effects);
   effects.clear();
 }
 

@@ -13,6 +13,7 @@
 #include "core/data_file.h"
 #include "core/messages.h"
 #include "core/panel.h"
+#include "core/run_commit.h"
 #include "core/traps.h"
 #include "files/file_names.h"
 #include "files/file_services.h"
@@ -137,13 +138,15 @@ void show_below_panel(RunContext& context, const std::vector<Text>& lines) {
 // What a dry run found, in place of the compiler's run: the entry a run
 // would add and the command it would compile the bulletin with.
 void report_check(RunContext& context, const Settings& settings, const RunFiles& names,
-                  const std::vector<Text>& entry_lines, const Text& history) {
-  std::vector<Text> lines{"The entry this call would add to " +
+                  const std::vector<Text>& entry_lines, const std::vector<Text>& histories) {
+  const bool one = histories.size() <= 1;
+  std::vector<Text> lines{(one ? "The entry this call would add to " : "The entries these calls would add to ") +
                           path_on_disk(names.output_file_name) + ":"};
   lines.insert(lines.end(), entry_lines.begin(), entry_lines.end());
-  if (!history.empty()) {
-    lines.push_back("The line it would add to " + path_on_disk(names.history_file_name) + ":");
-    lines.push_back(history);
+  if (!histories.empty() && !names.history_file_name.empty()) {
+    lines.push_back((one ? "The line it would add to " : "The lines they would add to ") +
+                    path_on_disk(names.history_file_name) + ":");
+    lines.insert(lines.end(), histories.begin(), histories.end());
   }
   lines.push_back("The bulletin would then be compiled with: " +
                   compiler_command(context, settings, names));
@@ -159,31 +162,33 @@ void remove_list_files(FileTable& files) {
   delete_files(files, exclusion_list_file);
 }
 
-// The listing (the totals with the call, its session, and the note of the
-// bulletin's replacement) saved in one step: from here on the call counts.
-void save_listing(RunContext& context, const Settings& settings, const RunFiles& names,
-                  Variables& variables, const std::vector<Text>& more_effects) {
-  arm(context, Trap::data_file);
-  std::vector<Text>& effects = variables.listing.effects;
-  effects = {bulletin_replacement_effect(context.files, settings, names)};
-  effects.insert(effects.end(), more_effects.begin(), more_effects.end());
-  save_variables(context, names, variables);
+// The history's notes for the calls' lines, after those an earlier run
+// left; none without a history file.
+std::vector<Text> history_notes(FileTable& files, const RunFiles& names,
+                                const Variables& variables, const std::vector<Text>& histories) {
+  std::vector<Text> notes = variables.history_left;
+  if (names.history_file_name.empty()) return notes;
+  for (const Text& history : histories) {
+    const std::vector<Text> more = history_effects(files, names, utf8_history_line(history), notes);
+    notes.insert(notes.end(), more.begin(), more.end());
+  }
+  return notes;
 }
 
-// callers2.mec, written whole, takes the bulletin's place. The old bulletin
-// is not deleted first: the new one replaces it in one step, so a failure
-// on the way leaves the old bulletin in place. The new one is whole on the
-// disk, under its own name, before the listing that counts on it is saved;
-// it takes the bulletin's name only after.
-void replace_bulletin(RunContext& context, const Settings& settings, const RunFiles& names,
-                      Variables& variables, const std::vector<Text>& more_effects = {}) {
-  FileTable& files = context.files;
-  const Text fresh = new_bulletin_of(settings, names);
-  prepare_replacement(files, fresh, names.output_file_name);
-  if (!in_same_directory(files, fresh, names.data_file_name)) sync_directory_of(files, fresh);
-  save_listing(context, settings, names, variables, more_effects);
+// callers2.mec, written whole, takes the bulletin's place in the plan, and
+// the plan is made real with the history's notes; then the lines go into
+// the history. The old bulletin is never deleted first: the rename replaces
+// it in one step.
+void replace_bulletin_and_commit(RunContext& context, const Settings& settings,
+                                 const RunFiles& names, Variables& variables,
+                                 const std::vector<Text>& notes) {
   arm(context, Trap::screen_lines);
-  complete_replacement(files, fresh, names.output_file_name);
+  close_all(context.files);
+  replace_file(context.files, new_bulletin_of(settings, names), names.output_file_name);
+  commit_plan(context, names, variables, notes);
+  // Once the bulletin lists the calls, and under the lock.
+  append_history(context, names, notes);
+  arm(context, Trap::screen_lines);
 }
 
 // A bulletin whose compiled form is missing or older: a run ended before
@@ -203,25 +208,18 @@ void compile_and_report(RunContext& context, const Settings& settings, const Run
 }  // namespace
 
 void finish_run(RunContext& context, const Settings& settings, const RunFiles& names,
-                Variables& variables, const std::vector<Text>& entry_lines, const Text& history,
-                double start_time) {
+                Variables& variables, const std::vector<Text>& entry_lines,
+                const std::vector<Text>& histories, double start_time) {
   // The Screen lines trap, as the rebuild's last template line left it.
   arm(context, Trap::screen_lines);
   FileTable& files = context.files;
   close_all(files);
   remove_list_files(files);
   use_up_control_file(context, names);
-  std::vector<Text> history_notes;
-  if (!history.empty()) {
-    arm(context, Trap::history);
-    history_notes = history_effects(files, names, utf8_history_line(history));
-  }
-  replace_bulletin(context, settings, names, variables, history_notes);
-  // Once the bulletin lists the call, and under the lock.
-  append_history(context, names, history_notes);
-  arm(context, Trap::screen_lines);
+  const std::vector<Text> notes = history_notes(files, names, variables, histories);
+  replace_bulletin_and_commit(context, settings, names, variables, notes);
   if (context.dry_run) {
-    report_check(context, settings, names, entry_lines, history);
+    report_check(context, settings, names, entry_lines, histories);
     return;
   }
   compile_and_report(context, settings, names, start_time);
@@ -234,8 +232,25 @@ void finish_new_day(RunContext& context, const Settings& settings, const RunFile
   close_all(files);
   // The control file is the next call's: it stays.
   remove_list_files(files);
-  replace_bulletin(context, settings, names, variables);
+  replace_bulletin_and_commit(context, settings, names, variables, variables.history_left);
   compile_and_report(context, settings, names, start_time);
+}
+
+void finish_listing_nobody(RunContext& context, const Settings& settings, const RunFiles& names,
+                           Variables& variables, CallValues& call, bool examined) {
+  if (context.dry_run || (!examined && !variables.day_begun)) return;
+  if (variables.day_begun) {
+    variables.last_run_date = run_today(context);
+    set_total_texts(variables.totals);
+    rebuild_bulletin_without_entries(context, names, EntryValues{call, variables.totals, settings});
+  }
+  if (!variables.day_begun) {
+    commit_plan(context, names, variables, variables.history_left);
+    append_history(context, names, variables.history_left);
+    return;
+  }
+  replace_bulletin_and_commit(context, settings, names, variables, variables.history_left);
+  context.panel_bottom_row = compile_bulletin(context, settings, names);
 }
 
 void report_day_begun(RunContext& context, const Settings& settings, const RunFiles& names,
@@ -244,6 +259,7 @@ void report_day_begun(RunContext& context, const Settings& settings, const RunFi
   FileTable& files = context.files;
   close_all(files);
   remove_list_files(files);
+  carry_out_plan_unnoted(context);
   Text cause = path_on_disk(names.data_file_name) + " holds the day of " + variables.last_run_date +
                " already";
   // A -NEWDAY ended before its compile (or whose compile failed) has it
@@ -261,14 +277,16 @@ void report_day_begun(RunContext& context, const Settings& settings, const RunFi
 }
 
 void finish_listed_call(RunContext& context, const Settings& settings, const RunFiles& names,
-                        long session_start) {
+                        long session_start, bool listed) {
   arm(context, Trap::screen_lines);
   FileTable& files = context.files;
   close_all(files);
   remove_list_files(files);
+  carry_out_plan_unnoted(context);
   Text cause = "the session at byte " + std::to_string(session_start) + " of " +
-               path_on_disk(names.log_file_name) + " is in " +
-               path_on_disk(names.output_file_name) + " already";
+               path_on_disk(names.log_file_name) +
+               (listed ? " is in " + path_on_disk(names.output_file_name) + " already"
+                       : " was examined already, and lists nobody");
   const bool stale = compiled_is_stale(files, names);
   if (stale && context.dry_run) {
     cause += "; a run would compile it, as " + path_on_disk(names.compiled_file_name) +

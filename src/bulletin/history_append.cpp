@@ -9,6 +9,7 @@
 #include "files/files.h"
 #include "files/record_access.h"
 #include "text/checksum.h"
+#include "text/error.h"
 
 namespace kestrin {
 
@@ -23,6 +24,10 @@ Text history_key(const RunFiles& names) {
   return checksum_text(canonical_path(names.history_file_name));
 }
 
+// The length before a line when the run could not tell it: the line goes
+// at the history's end, unless the history ends with it already.
+constexpr long unknown_length = -1;
+
 // One note of a history file.
 struct HistoryNote {
   Text history;  // the key of its path
@@ -30,11 +35,13 @@ struct HistoryNote {
   Text line;
 };
 
-// The note's effects: "history <key> <length before> <size> <checksum>",
-// then the line in pieces.
+Text length_text(long length) { return length == unknown_length ? "-" : std::to_string(length); }
+
+// The note's effects: "history <key> <length before, or -> <size>
+// <checksum>", then the line in pieces.
 std::vector<Text> to_text(const HistoryNote& note) {
   std::vector<Text> effects{effect_kind + " " + note.history + " " +
-                            std::to_string(note.length_before) + " " +
+                            length_text(note.length_before) + " " +
                             std::to_string(note.line.size()) + " " + checksum_text(note.line)};
   for (std::size_t at = 0; at < note.line.size(); at += piece_size) {
     effects.push_back(piece_kind + note.line.substr(at, piece_size));
@@ -47,10 +54,10 @@ std::vector<Text> to_text(const HistoryNote& note) {
 bool from_text(const std::vector<Text>& effects, std::size_t at, HistoryNote& note) {
   const std::vector<Text> words = words_of(effects[at]);
   if (words.size() != 5 || words[0] != effect_kind || !is_checksum_text(words[1]) ||
-      !is_digits(words[2], 18)) {
+      (words[2] != "-" && !is_digits(words[2], 18))) {
     return false;
   }
-  HistoryNote read{words[1], std::stol(words[2]), ""};
+  HistoryNote read{words[1], words[2] == "-" ? unknown_length : std::stol(words[2]), ""};
   std::size_t end = at + 1;
   for (; end < effects.size() && effects[end].rfind(piece_kind, 0) == 0; ++end) {
     read.line += effects[end].substr(piece_kind.size());
@@ -63,14 +70,27 @@ bool from_text(const std::vector<Text>& effects, std::size_t at, HistoryNote& no
   return true;
 }
 
+// Where a line of unknown place goes: nowhere when the history ends with
+// it already, else at its end.
+long place_of_line(FileTable& files, FileId history, const Text& line) {
+  const long length = file_length(files, history);
+  const long size = static_cast<long>(line.size());
+  if (length < size) return length;
+  seek_byte(files, history, length - size + 1);
+  return read_block(files, history, size) == line ? length - size : length;
+}
+
 // The line is written at the length the history had before it: over what
 // a cut-short append left, or after the end. A history that has grown past
 // the line, or shrunk below where it began, is another's doing and is left
-// alone.
-void carry_out(RunContext& context, const RunFiles& names, const HistoryNote& note) {
+// alone. The history is opened for writing only where it is no link.
+void carry_out(RunContext& context, const RunFiles& names, HistoryNote note) {
   FileTable& files = context.files;
   const Text& name = names.history_file_name;
   const FileId history = open_binary(files, name);
+  if (note.length_before == unknown_length) {
+    note.length_before = place_of_line(files, history, note.line);
+  }
   const long length = file_length(files, history);
   const long end = note.length_before + static_cast<long>(note.line.size());
   if (length >= end) {
@@ -99,23 +119,74 @@ void carry_out(RunContext& context, const RunFiles& names, const HistoryNote& no
   sync_directory_of(files, name);
 }
 
-}  // namespace
+// The history's end as the run plans it: its length, and whether its last
+// byte ends a line. A history that cannot be read now is no failure of
+// the run: its length is left unknown.
+struct HistoryEnd {
+  long length = 0;
+  bool ends_line = true;
+};
 
-std::vector<Text> history_effects(FileTable& files, const RunFiles& names, const Text& line) {
-  const FileId history = open_binary(files, names.history_file_name);
-  const long length = file_length(files, history);
-  close(files, history);
-  return to_text(HistoryNote{history_key(names), length, line});
+HistoryEnd end_of_history(FileTable& files, const RunFiles& names) {
+  if (!file_exists(files, names.history_file_name)) return {};
+  FileId history = no_file;
+  try {
+    history = open_binary_for_reading(files, names.history_file_name);
+    HistoryEnd end{file_length(files, history), true};
+    if (end.length > 0) {
+      seek_byte(files, history, end.length);
+      end.ends_line = read_block(files, history, 1) == "\n";
+    }
+    close(files, history);
+    return end;
+  } catch (const RunError&) {
+    close_all(files);
+    return {unknown_length, true};
+  }
 }
 
-void append_history(RunContext& context, const RunFiles& names, const std::vector<Text>& effects) {
-  if (names.history_file_name.empty()) return;
+// The end of the lines noted before and not yet written, which the new line
+// follows; `end` where there are none.
+HistoryEnd after_pending(const RunFiles& names, const std::vector<Text>& pending, HistoryEnd end) {
+  for (std::size_t at = 0; at < pending.size(); ++at) {
+    HistoryNote note;
+    if (!from_text(pending, at, note) || note.history != history_key(names)) continue;
+    const bool known = note.length_before != unknown_length && end.length != unknown_length;
+    end.length = known ? std::max(end.length, note.length_before +
+                                                  static_cast<long>(note.line.size()))
+                       : unknown_length;
+    end.ends_line = true;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::vector<Text> history_effects(FileTable& files, const RunFiles& names, const Text& line,
+                                  const std::vector<Text>& pending) {
+  const HistoryEnd end = after_pending(names, pending, end_of_history(files, names));
+  // A last line that a cut-short writer left without its line end gets one:
+  // the new line never joins it.
+  const Text whole = end.ends_line ? line : "\n" + line;
+  return to_text(HistoryNote{history_key(names), end.length, whole});
+}
+
+std::vector<Text> append_history(RunContext& context, const RunFiles& names,
+                                 const std::vector<Text>& effects) {
+  if (names.history_file_name.empty()) return {};
+  std::vector<Text> left;
   for (std::size_t at = 0; at < effects.size(); ++at) {
     HistoryNote note;
     if (!from_text(effects, at, note) || note.history != history_key(names)) continue;
-    arm(context, Trap::history);
-    carry_out(context, names, note);
+    // Once a line could not be written, the lines after it wait with it.
+    if (left.empty()) {
+      arm(context, Trap::history_late);
+      if (guarded(context, names, [&] { carry_out(context, names, note); })) continue;
+    }
+    const std::vector<Text> records = to_text(note);
+    left.insert(left.end(), records.begin(), records.end());
   }
+  return left;
 }
 
 }  // namespace kestrin

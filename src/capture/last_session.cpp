@@ -33,29 +33,20 @@ SessionMark mark_of_session(FileTable& files, const Text& log_file_name, FileId 
 }
 
 LastSession look_at_last_session(FileTable& files, const Text& log_file_name, int task) {
-  LastSession nothing_known;
-  nothing_known.task = task;
-  LastSession last = nothing_known;
-  FileId log = no_file;
-  try {
-    last.log = stamp_of(disk_of(files), log_file_name);
-    if (!last.log.exists) return nothing_known;
-    log = open_binary_for_reading(files, log_file_name);
-    const long length = file_length(files, log);
-    if (length > 0) {
-      last.position = find_last_session_start(files, log, length, task);
-      if (last.position != 0)
-        last.mark = mark_of_session(files, log_file_name, log, length, last.position);
+  LastSession last;
+  last.task = task;
+  last.log = stamp_of(disk_of(files), log_file_name);
+  if (!last.log.exists) return last;
+  const FileId log = open_binary_for_reading(files, log_file_name);
+  const long length = file_length(files, log);
+  if (length > 0) {
+    last.position = find_last_session_start(files, log, length, task);
+    if (last.position != 0) {
+      last.mark = mark_of_session(files, log_file_name, log, length, last.position);
     }
-    close(files, log);
-    last.looked = length > 0;
-  } catch (const RunError&) {
-    try {
-      close(files, log);
-    } catch (const RunError&) {
-    }
-    return nothing_known;
   }
+  close(files, log);
+  last.looked = length > 0;
   return last;
 }
 

@@ -19,8 +19,9 @@ struct LastSession {
 };
 
 // The early look, for the last session of the task (of any task for
-// any_task): never fails, never stops the run. A log that cannot be read is
-// left to the scan, which says so in its own words.
+// any_task). A log that is not there is left to the scan, which says so in
+// its own words; one that cannot be read fails: its answer would be a
+// guess, and a guess lists a call twice.
 LastSession look_at_last_session(FileTable& files, const Text& log_file_name, int task);
 
 // The mark of the session whose start marker begins at session_start: the

@@ -24,6 +24,7 @@ struct LogScanState {
   int others_waiting = 0;          // other nodes' sessions begun within it, no caller line yet
   int others_signed_off = 0;       // other nodes' sign-offs whose End line is still to come
   bool alias_excluded = false;     // the sign-off line's name is in the exclusion list
+  bool caller_excluded = false;    // the caller is in it: the last user record's, or a caught-up caller line's
   Text log_time;                   // hh:mm:ss of the caller or sign-off line just met
   bool sign_off_examined = false;  // the minutes come from a sign-off line or are 0
   float transfer_bytes = 0;        // of the last transfer line met
@@ -60,6 +61,11 @@ struct LogScan {
   // its own by the last user record's caller. any_task: the log's last
   // session, as a board of one node writes it.
   int task = any_task;
+  // A session of the catch-up, before the log's last: its caller is not
+  // the last user record's, and the session ends where the next begins
+  // (window_end, the next session start's position; 0: at the log's end).
+  bool caught_up = false;
+  long window_end = 0;
   SessionMark session;                 // of the session walked
   FileId exclusion_list = no_file;     // held open for the sign-off line's check
   LogScanState state;

@@ -36,6 +36,26 @@ size_t last_marker_in(std::string_view bytes) {
 
 }  // namespace
 
+std::vector<long> session_starts_between(FileTable& files, FileId log, long from, long to) {
+  std::vector<long> starts;
+  for (long start = std::max(1L, from); start < to;) {
+    const long end = std::min(to - 1 + shared_bytes, start + search_block_size - 1);
+    seek_byte(files, log, start);
+    const Text block = read_block(files, log, end - start + 1);
+    const long got = byte_position(files, log) - (start - 1);
+    const std::string_view bytes = std::string_view(block).substr(0, static_cast<size_t>(got));
+    for (size_t at = bytes.find(marker); at != std::string_view::npos;
+         at = bytes.find(marker, at + 1)) {
+      const long position = start + static_cast<long>(at);
+      if (position >= to) break;
+      if (starts.empty() || starts.back() != position) starts.push_back(position);
+    }
+    if (got < end - start + 1) break;  // the log ends here
+    start = end - shared_bytes + 1;
+  }
+  return starts;
+}
+
 int task_at(FileTable& files, FileId log, long session_start) {
   // The marker and "v3.03 (task=255)" after it, with room for a longer version.
   constexpr long start_line_bytes = 64;

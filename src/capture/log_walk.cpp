@@ -155,12 +155,19 @@ void count_forward_read(LogScanState& state) {
   if (state.lines_since_qwk > most_lines_since_qwk) state.lines_since_qwk = 0;
 }
 
+// How far the walk may read: to the log's end, or for a session that
+// another follows, up to where the next one starts.
+long walk_length(LogScan& scan, FileId log) {
+  const long length = file_length(scan.context.files, log);
+  return scan.window_end > 0 ? std::min(length, scan.window_end - 1) : length;
+}
+
 }  // namespace
 
 WalkEnd walk_session(LogScan& scan, FileId log, long session_start) {
   FileTable& files = scan.context.files;
   LogReader reader{files, log, {}, 1, 0};
-  const LineEnd line_end = line_end_of_log(reader, session_start, file_length(files, log));
+  const LineEnd line_end = line_end_of_log(reader, session_start, walk_length(scan, log));
   long p = session_start;
   long last_read_end = 0;
   long last_start = 0;
@@ -168,7 +175,7 @@ WalkEnd walk_session(LogScan& scan, FileId log, long session_start) {
   int repeat_count = 0;
   bool passing_over = false;
   for (;;) {
-    const long length = file_length(files, log);
+    const long length = walk_length(scan, log);
     if (length - p + 1 < least_bytes_left && !holds_line_end(reader, p, length, line_end)) {
       return WalkEnd::keeping_minutes;
     }

@@ -138,7 +138,14 @@ bool take_caller_line(LogScan& scan, const Text& line, const CallerLine& caller,
   scan.call.user_number = caller.user_number;
   state.caller_line_name = name;
   state.log_caller_name = name;
-  if (scan.eligibility.caller_excluded) {
+  // A caught-up session's caller is the caller line's: the exclusion list
+  // is asked for that name, as it is asked for the last user record's.
+  const bool excluded =
+      scan.caught_up ? in_exclusion_list(scan.context.files, scan.exclusion_list,
+                                         scan.settings.exclusion_count, name)
+                     : scan.eligibility.caller_excluded;
+  if (excluded) {
+    state.caller_excluded = true;
     state.log_caller_name.clear();
     return false;
   }
@@ -340,7 +347,8 @@ LineAnswer examine_shared_log_line(LogScan& scan, const Text& line) {
 }  // namespace
 
 LineAnswer examine_log_line(LogScan& scan, const Text& line) {
-  if (scan.task != any_task) return examine_shared_log_line(scan, line);
+  // A caught-up session comes from a log that holds no other node's.
+  if (scan.task != any_task && !scan.caught_up) return examine_shared_log_line(scan, line);
   take_speed(scan.call, line);
   if (!take_caller(scan, line)) return LineAnswer::end_resetting_minutes;
   if (begins_from(line, session_end_marker, session_end_earliest)) {

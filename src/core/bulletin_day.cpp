@@ -5,7 +5,6 @@
 #include "core/template_file.h"
 #include "core/traps.h"
 #include "files/file_services.h"
-#include "files/record_access.h"
 #include "system/colours.h"
 
 namespace kestrin {
@@ -15,35 +14,27 @@ namespace {
 // Creates the file empty, or empties it.
 void empty_file(FileTable& files, const Text& name) { close(files, open_text_output(files, name)); }
 
-// The date the bulletin belongs to: record 1 of the data file, which stays
-// open until the day is decided.
-void read_bulletin_date(RunContext& context, const RunFiles& names, Variables& variables) {
-  const FileId data = open_record_file(context.files, names.data_file_name);
-  variables.last_run_date = read_record_text(context.files, data);
-}
-
 void start_day_afresh(RunContext& context, const RunFiles& names, Variables& variables) {
   arm(context, Trap::output);
   empty_file(context.files, names.output_file_name);
   variables.last_run_date = run_today(context);
   variables.totals = DailyTotals{};
+  variables.day_begun = true;
   save_variables(context, names, variables);
 }
 
-// A new day: the bulletin and its compiled form are emptied, then removed.
-void empty_bulletin(FileTable& files, const RunFiles& names) {
+// A new day: the bulletin of the day before goes. Its compiled form stays
+// until the run's compile replaces it, so that callers never lack one.
+void drop_bulletin(FileTable& files, const RunFiles& names) {
   close_all(files);
-  open_text_output(files, names.output_file_name);
-  open_text_output(files, names.compiled_file_name);
-  close_all(files);
-  delete_files(files, names.output_file_name);
-  delete_files(files, names.compiled_file_name);
+  if (file_is_there(files, names.output_file_name)) delete_files(files, names.output_file_name);
 }
 
 // The data file of the new day: today's date, empty totals. last_run_date
 // keeps the old date, by which the log scan knows the first run of a day.
 void rewrite_for_new_day(RunContext& context, const RunFiles& names, Variables& variables) {
   variables.totals = DailyTotals{};
+  variables.day_begun = true;
   std::vector<Text> records{run_today(context), names.screen_file_name, variables.screen_index,
                             variables.format_index};
   records.resize(10);  // the six totals empty
@@ -63,7 +54,7 @@ void drop_output_on_screen_change(RunContext& context, const Settings& settings,
   // bulletin is dropped.
   arm(context, Trap::control_file);
   if (variables.last_screen_file == names.screen_file_name) return;
-  keep_days_bulletins(context, settings, names, variables);
+  keep_days_bulletins(context, settings, variables);
   arm(context, Trap::output);
   empty_file(context.files, names.output_file_name);
   delete_files(context.files, names.output_file_name);
@@ -73,34 +64,33 @@ bool ensure_output_file(RunContext& context, const Settings& settings, RunFiles&
                         Variables& variables) {
   arm(context, Trap::missing_output);
   set_colour(context.console, colour::light_grey, colour::black);
-  const bool present = guarded(context, names, [&] {
+  // Decided by a look, not by a failed opening: a bulletin that is there
+  // and cannot be read stops the run, it never starts the day afresh.
+  bool present = false;
+  guarded(context, names, [&] { present = file_is_there(context.files, names.output_file_name); });
+  if (present) {
+    arm(context, Trap::output);
     close(context.files, open_text_input(context.files, names.output_file_name));
-  });
-  if (present) return false;
+    return false;
+  }
   // No bulletin of the day before: the kept ones move on all the same.
-  keep_days_bulletins(context, settings, names, variables);
+  keep_days_bulletins(context, settings, variables);
   start_day_afresh(context, names, variables);
   return true;
 }
 
 void check_new_day(RunContext& context, const Settings& settings, RunFiles& names,
-                   Variables& variables, bool started_afresh) {
-  // The first read is still under the trap that the bulletin's check left
-  // armed: the output trap after a fresh start, else the missing-bulletin
-  // trap, under which a failure of this read starts the day afresh as well.
-  arm(context, started_afresh ? Trap::output : Trap::missing_output);
-  if (!guarded(context, names, [&] { read_bulletin_date(context, names, variables); })) {
-    start_day_afresh(context, names, variables);
-    read_bulletin_date(context, names, variables);
-  }
+                   Variables& variables) {
+  // The date the bulletin belongs to is the data file's, as the run loaded
+  // it (or today's, once the day started afresh): read once, never again.
   arm(context, Trap::new_day);
   if (variables.last_run_date == run_today(context)) {
     close_all(context.files);
     return;
   }
-  keep_days_bulletins(context, settings, names, variables);
-  arm(context, Trap::new_day);
-  guarded(context, names, [&] { empty_bulletin(context.files, names); });
+  keep_days_bulletins(context, settings, variables);
+  arm(context, Trap::output);
+  drop_bulletin(context.files, names);
   // A failing rewrite is not tried again: it shows its number and ends the run.
   arm(context, Trap::new_day_rewrite);
   rewrite_for_new_day(context, names, variables);

@@ -15,9 +15,7 @@ void drop_output_on_screen_change(RunContext& context, const Settings& settings,
 // true when the bulletin was missing and the day started afresh.
 bool ensure_output_file(RunContext& context, const Settings& settings, RunFiles& names,
                         Variables& variables);
-// started_afresh: what ensure_output_file answered, which decides the trap
-// of the first read.
 void check_new_day(RunContext& context, const Settings& settings, RunFiles& names,
-                   Variables& variables, bool started_afresh);
+                   Variables& variables);
 
 }  // namespace kestrin

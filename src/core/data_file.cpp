@@ -82,6 +82,19 @@ void derive_output_names(RunFiles& names, const Settings& settings) {
   names.output_file_name = join(settings.ou, ".mec");
 }
 
+// Records 1 to 10 and the listing memory, as the data file holds them.
+void read_records(FileTable& files, const RunFiles& names, Variables& variables) {
+  const FileId data = open_record_file(files, names.data_file_name);
+  variables.last_run_date = read_record_text(files, data);
+  variables.last_screen_file = read_record_text(files, data);
+  variables.screen_index = read_record_text(files, data);
+  variables.format_index = read_record_text(files, data);
+  DailyTotals& totals = variables.totals;
+  for (const TotalField& field : total_fields) totals.*field.text = read_record_text(files, data);
+  variables.listing = read_listing(files, data);
+  close(files, data);
+}
+
 }  // namespace
 
 void load_variables(RunContext& context, const Settings& settings, RunFiles& names,
@@ -89,13 +102,12 @@ void load_variables(RunContext& context, const Settings& settings, RunFiles& nam
   arm(context, Trap::data_file);
   FileTable& files = context.files;
   DailyTotals& totals = variables.totals;
-  const FileId data = open_record_file(files, names.data_file_name);
-  variables.last_run_date = read_record_text(files, data);
-  variables.last_screen_file = read_record_text(files, data);
-  variables.screen_index = read_record_text(files, data);
-  variables.format_index = read_record_text(files, data);
-  for (const TotalField& field : total_fields) totals.*field.text = read_record_text(files, data);
-  variables.listing = read_listing(files, data);
+  // Whether this is the first run ever is decided once, here: only a data
+  // file that is not there at all makes it so, and the run's commit makes
+  // the file. Nothing is created before.
+  const bool there = file_is_there(files, names.data_file_name);
+  variables.data_file_stamp = stamp_of(disk_of(files), names.data_file_name);
+  if (there) read_records(files, names, variables);
   if (run_today(context) != variables.last_run_date) {
     variables.screen_index = advanced_index(variables.screen_index);
     variables.format_index = advanced_index(variables.format_index);
@@ -106,7 +118,6 @@ void load_variables(RunContext& context, const Settings& settings, RunFiles& nam
   for (const TotalField& field : total_fields) {
     totals.*field.value = to_single(read_number(totals.*field.text));
   }
-  close(files, data);
   derive_format_file_name(names);
   derive_output_names(names, settings);
 }

@@ -10,7 +10,8 @@
 namespace kestrin {
 
 // Also picks the day's Screen and Format files and derives the names of the
-// output files, into names.
+// output files, into names. A data file that is not there is not made: the
+// variables are empty, and the run's commit makes it.
 void load_variables(RunContext& context, const Settings& settings, RunFiles& names,
                     Variables& variables);
 // Step 5 of a reset, in place of load_variables: the variables are about to

@@ -2,11 +2,9 @@
 
 #include <vector>
 
-#include "core/data_file.h"
 #include "core/traps.h"
 #include "files/file_names.h"
 #include "files/file_services.h"
-#include "files/record_access.h"
 #include "text/checksum.h"
 
 namespace kestrin {
@@ -31,8 +29,9 @@ Text identity_at(FileTable& files, const Text& name) {
   return std::to_string(sum.size) + " " + sum.text();
 }
 
-// Makes one move unless it is done. A source that no longer holds what was
-// noted has been moved or changed by another hand: it is left alone.
+// Makes one move of a note an older version left unless it is done. A
+// source that no longer holds what was noted has been moved or changed by
+// another hand: it is left alone.
 void carry_out(FileTable& files, const Settings& settings, const KeepNote& move) {
   const Text to = kept_name(settings, move.day + 1, move.extension);
   if (move.identity == "-") {
@@ -43,16 +42,6 @@ void carry_out(FileTable& files, const Settings& settings, const KeepNote& move)
   const Text from = kept_name(settings, move.day, move.extension);
   if (identity_at(files, from) != move.identity) return;
   replace_file(files, from, to);
-}
-
-// Records 1 to 10 as the data file holds them: the note changes nothing
-// else of it.
-std::vector<Text> records_on_disk(FileTable& files, const RunFiles& names) {
-  const FileId data = open_record_file(files, names.data_file_name);
-  std::vector<Text> records;
-  for (int n = 1; n <= 10; ++n) records.push_back(read_record_text(files, data));
-  close(files, data);
-  return records;
 }
 
 }  // namespace
@@ -80,25 +69,26 @@ bool from_text(const Text& text, KeepNote& note) {
   return true;
 }
 
-void keep_days_bulletins(RunContext& context, const Settings& settings, const RunFiles& names,
-                         Variables& variables) {
+void keep_days_bulletins(RunContext& context, const Settings& settings, Variables& variables) {
   if (settings.keep_days == 0 || variables.days_kept) return;
   if (variables.last_run_date == run_today(context)) return;
   variables.days_kept = true;
   arm(context, Trap::kept_days);
   FileTable& files = context.files;
   close_all(files);
-  std::vector<KeepNote> moves;
+  // From the oldest on, so that no name is taken before it is free. The
+  // moves are the run's plan: they are made with the rest, or not at all.
   for (const char* extension : {"mec", "bbs"}) {
     for (int day = settings.keep_days - 1; day >= 0; --day) {
-      moves.push_back({bulletin_key(settings), day, extension,
-                       identity_at(files, kept_name(settings, day, extension))});
+      const Text from = kept_name(settings, day, extension);
+      const Text to = kept_name(settings, day + 1, extension);
+      if (file_is_there(files, from)) {
+        replace_file(files, from, to);
+      } else if (file_is_there(files, to)) {
+        delete_files(files, to);
+      }
     }
   }
-  ListingMemory noted = variables.listing;
-  for (const KeepNote& move : moves) noted.effects.push_back(to_text(move));
-  write_data_file(context, names, records_on_disk(files, names), noted);
-  for (const KeepNote& move : moves) carry_out(files, settings, move);
 }
 
 void finish_kept_days(RunContext& context, const Settings& settings, Variables& variables) {

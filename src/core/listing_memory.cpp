@@ -27,22 +27,27 @@ bool read_header(const Text& text, int& effects, int& sessions) {
   return header_text(effects, sessions) == text;
 }
 
+// A fifth word "-" marks a session that was examined and listed nobody.
+const Text unlisted_word = "-";
+
 Text to_text(const SessionMark& s) {
   const Text text = s.log + " " + std::to_string(s.position) + " " + s.line;
-  return s.task < 0 ? text : text + " " + std::to_string(s.task);
+  if (s.task < 0) return text;
+  return text + " " + std::to_string(s.task) + (s.listed ? "" : " " + unlisted_word);
 }
 
 // The session of a record as to_text writes it; false for any other text.
 // Its fourth word, the task, is missing in the records of older versions.
 bool from_text(const Text& text, SessionMark& session) {
   const std::vector<Text> words = words_of(text);
-  if (words.size() != 3 && words.size() != 4) return false;
+  if (words.size() < 3 || words.size() > 5) return false;
   if (!is_checksum_text(words[0]) || !is_checksum_text(words[2]) || !is_digits(words[1], 18)) {
     return false;
   }
-  if (words.size() == 4 && !is_digits(words[3], 3)) return false;
+  if (words.size() >= 4 && !is_digits(words[3], 3)) return false;
+  if (words.size() == 5 && words[4] != unlisted_word) return false;
   const SessionMark read{words[0], std::stol(words[1]), words[2],
-                         words.size() == 4 ? std::stoi(words[3]) : -1};
+                         words.size() >= 4 ? std::stoi(words[3]) : -1, words.size() != 5};
   if (read.position <= 0 || read.task > most_task || to_text(read) != text) return false;
   session = read;
   return true;
@@ -91,10 +96,23 @@ ListingMemory read_listing(FileTable& files, FileId data) {
   }
 }
 
+const SessionMark* examined_mark(const ListingMemory& memory, const SessionMark& session) {
+  for (const SessionMark& s : memory.sessions) {
+    if (s.log == session.log && s.position == session.position && s.line == session.line) return &s;
+  }
+  return nullptr;
+}
+
 bool listed_already(const ListingMemory& memory, const SessionMark& session) {
-  return std::any_of(memory.sessions.begin(), memory.sessions.end(), [&](const SessionMark& s) {
-    return s.log == session.log && s.position == session.position && s.line == session.line;
-  });
+  return examined_mark(memory, session) != nullptr;
+}
+
+const SessionMark* last_examined(const ListingMemory& memory, const Text& log, int task) {
+  const SessionMark wanted{log, 0, {}, task};
+  for (const SessionMark& session : memory.sessions) {
+    if (same_log_and_task(session, wanted)) return &session;
+  }
+  return nullptr;
 }
 
 void remember_listed(ListingMemory& memory, const SessionMark& session) {

@@ -1,6 +1,7 @@
 // The records after the tenth of the data file, which keep the listing
 // memory: record 11 "KESTRIN-LISTED 1 <effects> <sessions>", then one record
-// per effect, then one per session, "<log> <position> <line>". A data file
+// per effect, then one per session, "<log> <position> <line> <task>", with
+// " -" after it for a session that listed nobody. A data file
 // without them, as an older version leaves it, remembers nothing: every
 // session is new to it. Readers of the first ten records see no difference.
 #pragma once
@@ -25,9 +26,15 @@ bool holds_listing(const std::string& data_file_bytes);
 // fit) read as no memory.
 ListingMemory read_listing(FileTable& files, FileId data);
 
-// Whether the session is the one of its log listed last.
+// Whether the session is the one of its log examined last, and the mark
+// the memory holds of it (nullptr for none).
 bool listed_already(const ListingMemory& memory, const SessionMark& session);
-// The session becomes the one of its log listed last.
+const SessionMark* examined_mark(const ListingMemory& memory, const SessionMark& session);
+// The session of the log (and of its task) examined last; nullptr when the
+// memory knows none. A task of any_task's -1 takes the log's mark of any task.
+const SessionMark* last_examined(const ListingMemory& memory, const Text& log, int task);
+// The session becomes the one of its log examined last (listed or not, as
+// its mark says).
 void remember_listed(ListingMemory& memory, const SessionMark& session);
 
 }  // namespace kestrin

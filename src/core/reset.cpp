@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/node_names.h"
 #include "core/panel.h"
+#include "core/run_commit.h"
 #include "core/traps.h"
 #include "files/file_services.h"
 
@@ -60,6 +61,8 @@ void reset_variables(RunContext& context, const Settings& settings, RunFiles& na
   save_variables(context, names, variables);
   close_all(context.files);
   remove_bulletin_and_control_file(context, names, settings.cf);
+  // All of it in one step, as a run makes its changes.
+  commit_plan(context, names, variables);
   show_status(context.console, msg::all_reset);
   show_file(context.console, names.config_file_name);
   locate(context.console, context.panel_bottom_row, 1);

@@ -30,9 +30,18 @@ enum class Trap {
   new_day_rewrite,
   kept_days,
   history,
+  history_late,  // a line written once the bulletin lists its call: it goes on
   format,
   screen_lines,
   old_bulletin,
+};
+
+// A failure that does not stop the run at once: the run ends with it once
+// the callers' bulletin is done (a history line that could not be written).
+struct DeferredStop {
+  Text message;
+  Text file;
+  Text cause;
 };
 
 struct RunContext {
@@ -49,6 +58,7 @@ struct RunContext {
   bool dry_run = false;
 
   std::optional<ClockReading> started;  // see run_started
+  std::optional<DeferredStop> deferred_stop;  // the first one
   Trap trap = Trap::none;
   int panel_bottom_row = 6;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/file_stamp.h"
 #include "files/files.h"
 #include "text/text.h"
 
@@ -84,17 +85,20 @@ constexpr int most_task = 255;
 // its path), where its session start marker begins (from 1) and a checksum
 // of the line that holds the marker; and the task (the node) that line
 // names, so that nodes sharing one log each have their own last session.
-// A mark an older version saved knows no task (-1).
+// A mark an older version saved knows no task (-1). Whether the session
+// was listed, or examined and found to list nobody (a caller refused at
+// logon, one that EX excludes).
 struct SessionMark {
   Text log;
   long position = 0;
   Text line;
   int task = -1;
+  bool listed = true;
   bool operator==(const SessionMark&) const = default;
 };
 
 // What the data file keeps after its ten records so that a call is counted
-// and listed once: for each log, the session of it listed last (several
+// and listed once: for each log, the session of it examined last (several
 // nodes with logs of their own share one data file); and what the run that
 // listed it had still to do once the listing was saved (the bulletin's
 // replacement, one text each), which the next run finishes should that run
@@ -112,9 +116,18 @@ struct Variables {
   Text format_index;
   DailyTotals totals;
   ListingMemory listing;
-  // Not saved: the run has kept the bulletins of the day before (KD), or
+  // Not saved: the data file as the run found it, which its commit holds
+  // it to (another program's change in between voids the run's plan).
+  FileStamp data_file_stamp;
+  // Not saved either: the run has kept the bulletins of the day before (KD), or
   // finished keeping them.
   bool days_kept = false;
+  // Not saved either: the run's plan has begun the day (a new day, or a
+  // bulletin started afresh), which it completes however many calls it
+  // lists; and the history's notes that an earlier run left and that could
+  // not be carried out yet, which the run's commit notes again.
+  bool day_begun = false;
+  std::vector<Text> history_left;
 };
 
 // Whether the caller may be listed: the exclusion list's answer and the
@@ -156,6 +169,14 @@ struct CallValues {
   Text date;  // of the run
   // Counted by the rebuild: the entries of the new bulletin, its own included.
   Text bulletin_entries;
+};
+
+// A call a run lists before the last one (a session of the catch-up), with
+// the day's totals as they stood once it was counted, as the bulletin's
+// entry for it shows them.
+struct ListedCall {
+  CallValues call;
+  DailyTotals totals;
 };
 
 }  // namespace kestrin

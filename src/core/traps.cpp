@@ -46,6 +46,7 @@ Stop stop_of(Trap trap, const RunFiles& names) {
       return {msg::cannot_keep_bulletin, &names.output_file_name};
     case Trap::history:
       return {msg::cannot_write_history, &names.history_file_name};
+    case Trap::history_late:
     case Trap::none:
     case Trap::reset_step:
     case Trap::control_file:
@@ -85,6 +86,16 @@ Handling fall_back_to_default_format(RunContext& context, RunFiles& names, const
   return Handling::retry;
 }
 
+// A history line that cannot be written waits for a later run: this run
+// goes on with the callers' bulletin and ends with the failure after it.
+Handling defer_history_stop(RunContext& context, const RunFiles& names, const Text& cause) {
+  close_all(context.files);
+  if (!context.deferred_stop) {
+    context.deferred_stop = DeferredStop{msg::cannot_write_history, names.history_file_name, cause};
+  }
+  return Handling::went_on;
+}
+
 // The one place where a failure becomes what the armed trap does.
 Handling handle_failure(RunContext& context, RunFiles& names, const RunError& error) {
   const Text cause = shown_cause(error);
@@ -109,6 +120,8 @@ Handling handle_failure(RunContext& context, RunFiles& names, const RunError& er
       // goes below it.
       note_below_panel(context, cause);
       return Handling::went_on;
+    case Trap::history_late:
+      return defer_history_stop(context, names, cause);
     case Trap::new_day_rewrite:
       // The rewrite is not tried again: a second failure would repeat
       // forever. Its cause alone tells the stop.
@@ -152,7 +165,19 @@ bool guarded(RunContext& context, RunFiles& names, const std::function<void()>& 
   }
 }
 
+bool guarded(RunContext& context, const RunFiles& names, const std::function<void()>& unit) {
+  RunFiles unchanged = names;
+  return guarded(context, unchanged, unit);
+}
+
 void end_run(Outcome outcome) { throw RunEnd{outcome}; }
+
+void stop_if_deferred(RunContext& context) {
+  if (!context.deferred_stop) return;
+  const DeferredStop stop = *context.deferred_stop;
+  context.deferred_stop.reset();
+  stop_with_message(context, stop.message, stop.file, stop.cause, CursorAfterStop::below_cause);
+}
 
 void tell_cause(RunContext& context, const Text& message, const Text& file_name,
                 const Text& cause, Outcome outcome) {

@@ -38,6 +38,9 @@ void arm(RunContext& context, Trap trap);
 // stops; the control file's trap names a stand-in for the control file, and
 // the Format file's trap the default Format file, in it.
 bool guarded(RunContext& context, RunFiles& names, const std::function<void()>& unit);
+// The same where the names are not to change: under a trap that changes
+// none (every trap but the control file's and the Format file's).
+bool guarded(RunContext& context, const RunFiles& names, const std::function<void()>& unit);
 
 // Where a stop leaves the cursor: the places of the panel's stops (row 6 is
 // panel_bottom_row; not_moved is where the file line left it), or below
@@ -58,6 +61,8 @@ enum class CursorAfterStop { row6_column11, row6_column1, not_moved, below_cause
 void tell_cause(RunContext& context, const Text& message, const Text& file_name,
                 const Text& cause, Outcome outcome);
 [[noreturn]] void end_run(Outcome outcome);
+// The run's deferred stop, if a trap deferred one: made now.
+void stop_if_deferred(RunContext& context);
 
 // The first row below the panel and what has been written below it, such
 // as the compiler's output: the cursor's row when it stands there.

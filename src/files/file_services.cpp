@@ -66,15 +66,6 @@ void rename_or_fail(FileTable& files, const RenameNames& names) {
   if (e != 0) fail_with_errno(e, names.what);
 }
 
-// The file takes the old one's place as the sysop set that up: a bulletin
-// that Maximus reads through its group stays readable to it.
-void take_over_access(Disk& disk, const std::string& old_path, const std::string& new_path) {
-  EntryInfo old;
-  if (disk.stat(old_path, old) != 0 || old.kind != EntryInfo::Kind::regular) return;
-  const int taken = disk.take_access(new_path, old);
-  static_cast<void>(taken);  // best effort: see Disk::take_access
-}
-
 // The new file's bytes reach the disk before it takes the old one's name,
 // so that a power cut cannot leave an empty file under that name.
 void sync_file(FileTable& files, const std::string& path) {
@@ -87,23 +78,6 @@ void sync_file(FileTable& files, const std::string& path) {
   e = disk.sync(handle);
   disk.close(handle);
   if (e != 0) fail_with_errno(e, what);
-}
-
-// A rename made durable; it has happened either way, so a failure here is
-// not one of the rename, and a refusal of the seam skips it.
-void sync_directory(FileTable& files, const std::string& path) {
-  const std::string directory = directory_part(path).empty() ? "." : directory_part(path);
-  if (files.fault && files.fault(FileOp::sync, directory) != 0) return;
-  const int synced = disk_of(files).sync_directory(directory);
-  static_cast<void>(synced);
-}
-
-// The file a name stands for: a link is followed to the file it points at.
-std::string followed(Disk& disk, const std::string& path) {
-  EntryInfo info;
-  if (disk.lstat(path, info) != 0 || info.kind != EntryInfo::Kind::link) return path;
-  std::string target;
-  return disk.real_path(path, target) == 0 ? target : path;
 }
 
 // A new file that is not to stay, removed as far as the disk lets it.
@@ -131,6 +105,30 @@ void write_and_sync(FileTable& files, Disk& disk, DiskHandle handle, const std::
   ask_fault(files, FileOp::close, path, [&] { return "close " + path; });
 }
 
+}  // namespace
+
+// The file takes the old one's place as the sysop set that up: a bulletin
+// that Maximus reads through its group stays readable to it.
+void take_over_access(Disk& disk, const std::string& old_path, const std::string& new_path) {
+  EntryInfo old;
+  if (disk.stat(old_path, old) != 0 || old.kind != EntryInfo::Kind::regular) return;
+  const int taken = disk.take_access(new_path, old);
+  static_cast<void>(taken);  // best effort: see Disk::take_access
+}
+
+// A rename made durable; it has happened either way, so a failure here is
+// not one of the rename, and a refusal of the seam skips it.
+void sync_directory(FileTable& files, const std::string& path) {
+  sync_directory_at(files, directory_part(path));
+}
+
+void sync_directory_at(FileTable& files, const std::string& prefix) {
+  const std::string directory = prefix.empty() ? "." : prefix;
+  if (files.fault && files.fault(FileOp::sync, directory) != 0) return;
+  const int synced = disk_of(files).sync_directory(directory);
+  static_cast<void>(synced);
+}
+
 // The new file beside the old one, written and synced; removed again when
 // any of it fails.
 void write_new_file(FileTable& files, const std::string& path, const std::string& bytes) {
@@ -154,8 +152,6 @@ void write_new_file(FileTable& files, const std::string& path, const std::string
     fail_with_errno(closed, "close " + path);
   }
 }
-
-}  // namespace
 
 void delete_files(FileTable& files, const Text& name) {
   const DosName parts = split_dos_name(name);
@@ -218,6 +214,23 @@ void complete_replacement(FileTable& files, const Text& old_name, const Text& ne
 
 bool file_exists(FileTable& files, const Text& name) { return resolve_in(files, name).exists; }
 
+bool file_is_there(FileTable& files, const Text& name) {
+  const ResolvedName resolved = resolve_in(files, name);
+  const std::string what = "look for " + resolved.path;
+  if (resolved.error != 0) fail_because(resolved.error, what, resolved.problem);
+  if (resolved.exists) return true;
+  Disk& disk = disk_of(files);
+  EntryInfo info;
+  int e = disk.lstat(resolved.path, info);
+  if (e == 0) return true;
+  if (e != ENOENT) fail_with_errno(e, what);
+  // Another letter case of the name is missing only where the listing said so.
+  std::vector<std::string> names;
+  e = disk.list(directory_part(resolved.path), names);
+  if (e != 0) fail_with_errno(e, "list the directory of " + resolved.path);
+  return false;
+}
+
 bool is_regular_file(FileTable& files, const Text& name) {
   const ResolvedName resolved = resolve_in(files, name);
   EntryInfo info;
@@ -258,7 +271,8 @@ void write_whole_file(FileTable& files, const Text& name, const std::string& byt
     fail_because(resolved.error, "write " + resolved.path, resolved.problem);
   }
   Disk& disk = disk_of(files);
-  const std::string target = resolved.exists ? followed(disk, resolved.path) : resolved.path;
+  // A link at the name is replaced, never written through.
+  const std::string& target = resolved.path;
   if (open_in_program(files, target)) {
     fail_because(err::file_already_open, "write " + target, "the file is open in the program");
   }

@@ -37,6 +37,10 @@ void complete_replacement(FileTable& files, const Text& old_name, const Text& ne
 // and whether it is a regular file.
 bool file_exists(FileTable& files, const Text& name);
 bool is_regular_file(FileTable& files, const Text& name);
+// The same, for a decision that must not rest on a failed look: false only
+// when the disk says that no file of the name is there; a look it refuses
+// (a directory on the way missing, an I/O error) fails.
+bool file_is_there(FileTable& files, const Text& name);
 
 // The whole of a file; empty for a file that is not there.
 std::string read_whole_file(FileTable& files, const Text& name);
@@ -50,8 +54,8 @@ Checksum checksum_of_file(FileTable& files, const Text& name);
 // Writes the bytes as a new file beside the named one (its name with ".new"
 // appended), syncs it, renames it over the named file and syncs the
 // directory, so that a crash or a power cut leaves the old bytes or the new
-// ones, never a mix. A name that is a link is followed: the file it points
-// at is replaced, the link stays. The new file takes over the mode and the
+// ones, never a mix. A link at the name is replaced by the new file: what
+// it points at is never written. The new file takes over the mode and the
 // group of the old one.
 void write_whole_file(FileTable& files, const Text& name, const std::string& bytes);
 

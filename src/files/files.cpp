@@ -120,11 +120,12 @@ OpenFile opened(FileTable& files, FileKind kind, const std::string& path, int fl
   return file;
 }
 
-bool refused_writing(int e) { return e == EACCES || e == EPERM || e == EROFS; }
+// A link is read through but never written through (real_disk.cpp).
+bool refused_writing(int e) { return e == EACCES || e == EPERM || e == EROFS || e == ELOOP; }
 
 // Read-write, creating a missing file; an existing file that may only be
-// read is opened read-only, so that reading it changes nothing, and the
-// refusal is kept for the first write.
+// read, or a link, is opened read-only, so that reading it changes nothing,
+// and the refusal is kept for the first write.
 OpenFile open_read_write(FileTable& files, const Text& name, FileKind kind) {
   const Target target = target_of(files, name, opening);
   OpenFile file;
@@ -209,6 +210,56 @@ void keep_changes_in_memory(FileTable& files) {
 }
 
 bool keeps_changes_in_memory(const FileTable& files) { return files.impl->memory != nullptr; }
+
+void begin_plan(FileTable& files) {
+  if (!files.impl->memory) keep_changes_in_memory(files);
+}
+
+void write_through(FileTable& files, const Text& name) {
+  if (files.impl->memory) files.impl->memory->write_through(resolve_in(files, name).path);
+}
+
+void pin_name(FileTable& files, const Text& name) {
+  if (files.impl->memory) files.impl->memory->pin(resolve_in(files, name).path);
+}
+
+std::vector<std::string> changed_pins(FileTable& files) {
+  FileTable::Impl& impl = *files.impl;
+  MemoryDisk* plan = impl.memory ? impl.memory.get() : impl.taken.get();
+  return plan != nullptr ? plan->changed_pins() : std::vector<std::string>{};
+}
+
+std::vector<PlannedChange> take_plan(FileTable& files) {
+  FileTable::Impl& impl = *files.impl;
+  if (!impl.memory) return {};
+  std::vector<PlannedChange> changes = impl.memory->planned_changes();
+  impl.taken = std::move(impl.memory);
+  restack(impl, false, impl.listings != nullptr);
+  // What was learnt of the directories in memory is not what the disk holds.
+  forget_listings(files);
+  return changes;
+}
+
+void abandon_plan(FileTable& files) {
+  FileTable::Impl& impl = *files.impl;
+  for (MemoryDisk* plan : {impl.memory.get(), impl.taken.get()}) {
+    if (plan != nullptr) plan->discard();
+  }
+  // The table is on the disk below again; what it stood on is kept for the
+  // openings and listings that may still refer to it.
+  if (impl.taken) impl.earlier.push_back(std::move(impl.taken));
+  if (impl.memory) {
+    impl.earlier.push_back(std::move(impl.memory));
+    restack(impl, false, impl.listings != nullptr);
+    forget_listings(files);
+  }
+}
+
+void settle_plan(FileTable& files) {
+  FileTable::Impl& impl = *files.impl;
+  // Kept, not destroyed: a listing of the table's past may still refer to it.
+  if (impl.taken) impl.earlier.push_back(std::move(impl.taken));
+}
 
 void keep_listings(FileTable& files) {
   if (!files.impl->listings) restack(*files.impl, files.impl->memory != nullptr, true);

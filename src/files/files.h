@@ -34,6 +34,7 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/memory_disk.h"
 #include "text/text.h"
 
 namespace kestrin {
@@ -76,6 +77,29 @@ constexpr long standard_record_length = 128;
 // asked of it and refused as a run would be refused. Nothing is synced.
 void keep_changes_in_memory(FileTable& files);
 bool keeps_changes_in_memory(const FileTable& files);
+// A run's plan: from now on every change is kept in memory, as in a dry
+// run, until the plan is taken (take_plan) and made real (plan_steps.h).
+// In a dry run the changes are in memory already, and stay there.
+void begin_plan(FileTable& files);
+// Files made under the name are written straight to the disk below (see
+// MemoryDisk::write_through): the new bulletin, too large to keep.
+void write_through(FileTable& files, const Text& name);
+// The name's state on the disk as it is now is what the plan sees of it
+// from now on (see MemoryDisk::pin); changed_pins tells the paths of the
+// pinned names whose state on the disk has changed since.
+void pin_name(FileTable& files, const Text& name);
+std::vector<std::string> changed_pins(FileTable& files);
+// The plan's changes, in order; from now on the table is on the disk below
+// again. Every file must be closed. What the plan wrote through stays to be
+// abandoned until the plan is settled.
+std::vector<PlannedChange> take_plan(FileTable& files);
+// A plan that is not to be carried out (a dry run's, too): what it wrote
+// through is removed, and the table is on the disk below again. Nothing is
+// removed once the plan is settled.
+void abandon_plan(FileTable& files);
+// A plan whose changes are noted where the next run finds them: nothing of
+// it is to be abandoned any more.
+void settle_plan(FileTable& files);
 // From now on the names of each directory read are kept, up to date with
 // the table's own changes (see kept_listings.h), until they are forgotten.
 void keep_listings(FileTable& files);

@@ -37,11 +37,50 @@ std::string directory_of(const std::string& path) {
   return directory.empty() ? "." : directory;
 }
 
+// Whether two answers of a look tell of the same file, unchanged.
+bool same_state(int e, const EntryInfo& a, int f, const EntryInfo& b) {
+  if (e != f) return false;
+  return e != 0 || (a.kind == b.kind && a.device == b.device && a.inode == b.inode &&
+                    a.size == b.size && a.modified_ns == b.modified_ns);
+}
+
 }  // namespace
 
 MemoryDisk::File* MemoryDisk::file_at(const std::string& key) {
   const auto found = files_.find(key);
   return found != files_.end() ? &found->second : nullptr;
+}
+
+const MemoryDisk::Pin* MemoryDisk::pin_at(const std::string& key) const {
+  const auto found = pins_.find(key);
+  return found != pins_.end() ? &found->second : nullptr;
+}
+
+void MemoryDisk::pin(const std::string& path) {
+  Pin pin;
+  pin.error = below_.lstat(path, pin.link);
+  pin.followed_error = below_.stat(path, pin.followed);
+  pins_[absolute_path(path)] = pin;
+}
+
+std::vector<std::string> MemoryDisk::changed_pins() {
+  std::vector<std::string> changed;
+  for (const auto& [key, pin] : pins_) {
+    EntryInfo now;
+    const int e = below_.lstat(key, now);
+    if (!same_state(pin.error, pin.link, e, now)) changed.push_back(key);
+  }
+  return changed;
+}
+
+// What the disk below holds under a path, as the plan sees it: the pinned
+// state where the path is pinned.
+int MemoryDisk::below_state(const std::string& path, EntryInfo& info) {
+  if (const Pin* pin = pin_at(absolute_path(path))) {
+    info = pin->link;
+    return pin->error;
+  }
+  return below_.lstat(path, info);
 }
 
 void MemoryDisk::touch(File& file) {
@@ -50,8 +89,15 @@ void MemoryDisk::touch(File& file) {
 
 // A file moved here is the file below, as it is there.
 int MemoryDisk::stat_of(const std::string& path, EntryInfo& info, bool follow) {
-  const File* file = file_at(absolute_path(path));
-  if (file == nullptr) return follow ? below_.stat(path, info) : below_.lstat(path, info);
+  const std::string key = absolute_path(path);
+  const File* file = file_at(key);
+  if (file == nullptr) {
+    if (const Pin* pin = pin_at(key)) {
+      info = follow ? pin->followed : pin->link;
+      return follow ? pin->followed_error : pin->error;
+    }
+    return follow ? below_.stat(path, info) : below_.lstat(path, info);
+  }
   if (file->removed()) return ENOENT;
   if (!file->below.empty()) return below_.lstat(file->below, info);
   info = file->info;
@@ -84,7 +130,20 @@ int MemoryDisk::list(const std::string& directory, std::vector<std::string>& nam
                              }),
               names.end());
   names.insert(names.end(), there.begin(), there.end());
+  apply_pins(prefix, names);
   return e;
+}
+
+// A pinned name is listed as it was pinned, unless the plan has changed it.
+void MemoryDisk::apply_pins(const std::string& prefix, std::vector<std::string>& names) {
+  for (const auto& [key, pin] : pins_) {
+    if (key.compare(0, prefix.size(), prefix) != 0 || file_at(key) != nullptr) continue;
+    const std::string name = key.substr(prefix.size());
+    if (name.empty() || name.find('/') != std::string::npos) continue;
+    const auto listed = std::find(names.begin(), names.end(), name);
+    if (pin.error == 0 && listed == names.end()) names.push_back(name);
+    if (pin.error != 0 && listed != names.end()) names.erase(listed);
+  }
 }
 
 int MemoryDisk::may_change(const std::string& directory) { return below_.may_change(directory); }
@@ -105,7 +164,7 @@ int MemoryDisk::remove(const std::string& path) {
   }
   if (file == nullptr) {
     EntryInfo info;
-    const int e = below_.lstat(path, info);
+    const int e = below_state(path, info);
     if (e != 0) return e;
     if (info.kind == EntryInfo::Kind::directory) return EISDIR;
   }
@@ -141,7 +200,7 @@ int MemoryDisk::rename(const std::string& from, const std::string& to) {
     if (file->removed()) return ENOENT;
     moved = *file;
   } else {
-    const int e = below_.lstat(from, moved.info);
+    const int e = below_state(from, moved.info);
     if (e != 0) return e;
     moved.below = from;
   }
@@ -211,19 +270,27 @@ int MemoryDisk::open_in_memory(const std::string& key, int flags, DiskHandle& ha
 // A file below, or moved here from below: read from there until its first
 // change. One to be written is opened for writing below, to meet the
 // refusal a run would meet; one to be emptied takes its place in memory.
+// A link is never opened for writing: the plan replaces it, as the commit
+// does, and only the directory must let that be done.
 int MemoryDisk::open_below(const std::string& path, const std::string& key, int flags,
                            DiskHandle& handle) {
   const File* file = file_at(key);
   const std::string below = file != nullptr ? file->below : path;
   EntryInfo info;
-  const bool there = below_.lstat(below, info) == 0;
+  const bool there = below_state(below, info) == 0;
   if (!there && (flags & O_CREAT) != 0) return make_file(path, key, nullptr, handle, flags);
   if (there && (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) return EEXIST;
+  const bool through = made_through_.count(absolute_path(below)) != 0;
+  const bool link = there && info.kind == EntryInfo::Kind::link && !through;
+  if (link && writes(flags)) {
+    const int e = below_.may_change(directory_part(path));
+    if (e != 0) return e;
+  }
+  const int below_flags = link ? O_RDONLY : flags & ~(O_CREAT | O_TRUNC | O_EXCL);
   DiskHandle opened = no_handle;
-  const int e = below_.open(below, flags & ~(O_CREAT | O_TRUNC | O_EXCL), opened);
+  const int e = below_.open(below, below_flags, opened);
   if (e != 0) return e;
   if ((flags & O_TRUNC) == 0 || !writes(flags)) {
-    const bool through = made_through_.count(absolute_path(below)) != 0;
     handle = add({key, opened, writes(flags), through});
     return 0;
   }
@@ -259,6 +326,11 @@ int MemoryDisk::open(const std::string& path, int flags, DiskHandle& handle) {
     return open_through(path, key, flags, handle);
   }
   const File* file = file_at(key);
+  const Pin* pin = pin_at(key);
+  if (file == nullptr && pin != nullptr && pin->error != 0) {
+    if ((flags & O_CREAT) == 0) return pin->error;
+    return make_file(path, key, nullptr, handle, flags);
+  }
   if (file == nullptr || !file->below.empty()) return open_below(path, key, flags, handle);
   if (!file->removed()) return open_in_memory(key, flags, handle);
   if ((flags & O_CREAT) == 0) return ENOENT;
@@ -367,13 +439,14 @@ std::vector<PlannedChange> MemoryDisk::planned_changes() {
       if (absolute_path(file.below) == key) continue;  // written through in its place
       change.kind = PlannedChange::Kind::move;
       change.from = absolute_path(file.below);
-      below_.lstat(change.from, change.identity);
+      change.identity_error = below_.lstat(change.from, change.identity);
+      change.made = made_through_.count(change.from) != 0;
       sources.insert(change.from);
       moves.push_back(change);
     } else if (file.bytes != nullptr) {
       change.bytes = file.bytes;
       others.push_back(change);
-    } else if (below_.lstat(key, change.identity) == 0) {
+    } else if (below_state(key, change.identity) == 0) {
       change.kind = PlannedChange::Kind::remove;
       others.push_back(change);
     }

@@ -12,7 +12,9 @@
 // makes its changes real in the order planned_changes gives; a file too
 // large to keep in memory (the new bulletin) may be written straight to the
 // disk below under a name callers never see (write_through), and moved
-// into place with the rest.
+// into place with the rest. A name may be pinned: what the disk below held
+// under it then is what the plan sees of it from then on, so that a file
+// that goes away for a moment below is not taken for one that is missing.
 #pragma once
 
 #include <map>
@@ -33,6 +35,8 @@ struct PlannedChange {
   std::shared_ptr<const std::string> bytes;  // write: what the file is to hold
   std::string from;                          // move: the file below that takes the path
   EntryInfo identity;  // move and remove: the file below (`from` or `path`) as it is now
+  int identity_error = 0;  // the errno of the look that took the identity
+  bool made = false;       // move: `from` was written through by the plan
 };
 
 class MemoryDisk final : public Disk {
@@ -48,6 +52,12 @@ class MemoryDisk final : public Disk {
   // Removes from the disk below what was written through, for a plan that
   // is not carried out.
   void discard();
+  // What the disk below holds under the path now is what lookups and
+  // openings see there from now on, until the plan changes it.
+  void pin(const std::string& path);
+  // The pinned paths whose state below is no longer the pinned one: another
+  // hand has made, replaced, written or removed them since.
+  std::vector<std::string> changed_pins();
 
   int stat(const std::string& path, EntryInfo& info) override;
   int lstat(const std::string& path, EntryInfo& info) override;
@@ -86,7 +96,18 @@ class MemoryDisk final : public Disk {
     bool through = false;
   };
 
+  // A path's state below as it was pinned: the answers of lstat and stat.
+  struct Pin {
+    int error = 0;
+    EntryInfo link;
+    int followed_error = 0;
+    EntryInfo followed;
+  };
+
   File* file_at(const std::string& key);
+  const Pin* pin_at(const std::string& key) const;
+  int below_state(const std::string& path, EntryInfo& info);
+  void apply_pins(const std::string& prefix, std::vector<std::string>& names);
   int stat_of(const std::string& path, EntryInfo& info, bool follow);
   int open_in_memory(const std::string& key, int flags, DiskHandle& handle);
   int open_below(const std::string& path, const std::string& key, int flags, DiskHandle& handle);
@@ -105,6 +126,7 @@ class MemoryDisk final : public Disk {
   std::map<DiskHandle, Opening> openings_;
   std::set<std::string> through_;  // keys written through
   std::map<std::string, std::string> made_through_;  // by key, the path made there
+  std::map<std::string, Pin> pins_;
   DiskHandle next_handle_ = 1;
   long long changes_made_ = 0;
   ino_t next_inode_ = 1;

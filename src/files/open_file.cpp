@@ -62,6 +62,12 @@ std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offs
 }
 
 void fail_with_errno(int e, const std::string& what) {
+  // A file the program writes is never written through a link: the opening
+  // for writing refuses it (O_NOFOLLOW).
+  if (e == ELOOP) {
+    fail(error_number_of_errno(e), what + ": it is a symbolic link, which the program does not "
+                                          "write through");
+  }
   fail(error_number_of_errno(e), what + ": " + std::strerror(e));
 }
 

@@ -76,6 +76,7 @@ class KeptListings;
 struct FileTable::Impl {
   Disk* below = nullptr;  // the real disk, or a test's
   std::unique_ptr<MemoryDisk> memory;
+  std::unique_ptr<MemoryDisk> taken;  // a plan taken and not yet settled
   std::unique_ptr<KeptListings> listings;
   Disk* disk = nullptr;  // the top of them
   // Disks the table stood on before: an opening may still read through one.
@@ -118,6 +119,18 @@ void ask_fault(FileTable& files, FileOp op, const std::string& path, const What&
 // them unless the room seam says it fills up first.
 std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offset,
                           std::size_t size);
+
+// By POSIX path, for the durable changes of file_services.cpp and of a
+// plan's steps (plan_steps.h). take_over_access: the new file gets the old
+// one's mode and group, as far as it may. sync_directory: the directory of
+// the file at path, synced; a refusal of the seam skips it, and a failure
+// is not one of the change it makes durable. write_new_file: created
+// exclusively (a leftover removed first, never written through), written,
+// synced and closed; removed again when any of it fails.
+void take_over_access(Disk& disk, const std::string& old_path, const std::string& new_path);
+void sync_directory(FileTable& files, const std::string& path);
+void sync_directory_at(FileTable& files, const std::string& prefix);  // "" or ending in "/"
+void write_new_file(FileTable& files, const std::string& path, const std::string& bytes);
 
 // Whether the file at path is one the program holds open.
 bool open_in_program(const FileTable& files, const std::string& path);

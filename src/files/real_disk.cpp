@@ -191,9 +191,11 @@ class RealDisk final : public Disk {
 // Opened without waiting, so that a FIFO never holds the run. Only text
 // output may go to a device (as /dev/null): one opened for writing alone is
 // written as usual from then on (a regular file does not heed the flag).
+// No opening for writing follows a link: a link planted at a name the
+// program writes cannot make it write elsewhere.
 int RealDisk::open(const std::string& path, int flags, DiskHandle& handle) {
   int all = flags | O_NONBLOCK | O_CLOEXEC;
-  if ((flags & O_EXCL) != 0) all |= O_NOFOLLOW;
+  if ((flags & O_EXCL) != 0 || (flags & O_ACCMODE) != O_RDONLY) all |= O_NOFOLLOW;
   const SystemCalls& calls = system_calls();
   int fd = -1;
   for (;;) {

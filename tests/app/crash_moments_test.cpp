@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/plan_note.h"
 #include "support/board_runs.h"
 #include "support/cut_run.h"
 #include "support/fault_moments.h"
@@ -60,6 +61,10 @@ struct Moments {
   // before it, and each that it puts in its place.
   std::set<std::string> data_states;
 };
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 bool is_new_data_file(const std::string& path) {
   return path.size() >= 15 && path.compare(path.size() - 15, 15, "kestrin.dat.new") == 0;
@@ -113,14 +118,19 @@ bool none_empty_old_or_new(const Moments& m, const std::optional<std::string>& l
   return !left.has_value() || left->empty() || left == m.old_bulletin || left == m.new_bulletin;
 }
 
-// Whether the data file notes "callers2.mec" with these bytes as the
-// bulletin's replacement still to be made.
+// Whether the data file notes the file at `fresh` ("callers2.mec") as the
+// one to take the bulletin's name, in a move still to be made.
 bool notes_replacement_by(const std::string& data, const std::string& fresh) {
+  struct stat st {};
+  if (::lstat(fresh.c_str(), &st) != 0) return false;
+  const FileIdentity identity{st.st_dev, st.st_ino, st.st_size,
+                              st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec};
   const std::vector<std::string> records = testing::record_texts(data, 64);
-  const std::string note = " " + std::to_string(fresh.size()) + " " + checksum_text(fresh);
-  return std::any_of(records.begin() + 10, records.end(), [&](const std::string& r) {
-    return r.rfind("bulletin ", 0) == 0 && r.size() > note.size() &&
-           r.compare(r.size() - note.size(), note.size(), note) == 0;
+  const std::vector<PlanStep> steps =
+      noted_steps(std::vector<Text>(records.begin() + 11, records.end()));
+  return std::any_of(steps.begin(), steps.end(), [&](const PlanStep& step) {
+    return step.kind == PlanStep::Kind::move && ends_with(step.path, "/callers.mec") &&
+           ends_with(step.from, "/callers2.mec") && step.identity == identity;
   });
 }
 
@@ -131,8 +141,8 @@ void expect_totals_agree_with_bulletin(const TestRun& t, const Moments& m) {
   const bool counted = testing::ten_records(data) == testing::ten_records(m.new_data);
   bool listed = bulletin_in(t) == m.new_bulletin;
   if (!listed && t.dir.exists("callers2.mec")) {
-    const std::string fresh = t.dir.read("callers2.mec");
-    listed = fresh == m.new_bulletin && notes_replacement_by(data, fresh);
+    listed = t.dir.read("callers2.mec") == m.new_bulletin &&
+             notes_replacement_by(data, t.dir.file("callers2.mec"));
   }
   EXPECT_EQ(counted, listed) << (counted ? "the totals count a call the bulletin does not list"
                                          : "the bulletin lists a call the totals do not count");
@@ -164,7 +174,7 @@ void check_what_is_left(TestRun& t, const Moments& m, const Allowed& allowed,
   expect_totals_agree_with_bulletin(t, m);
 
   // The same session once more: listed and counted once, whatever was cut.
-  EXPECT_EQ(testing::run_board(t), 0);
+  EXPECT_EQ(testing::run_board(t), 0) << transcript(t.console);
   const std::string end = testing::status_line(t.console);
   EXPECT_TRUE(end.substr(0, 16) == msg::job_completed || end == msg::listed_already) << end;
   EXPECT_EQ(bulletin_in(t), m.new_bulletin) << "the call is not listed once";
@@ -297,9 +307,6 @@ struct Mutant {
 };
 
 bool never(const std::string&) { return false; }
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 const Mutant mutants[] = {
     {"the new bulletin's fsync", Ending::power_cut, Sweep::History::none,

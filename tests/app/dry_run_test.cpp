@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -117,16 +118,19 @@ TEST(DryRun, ForACallListedAlreadyEndsAsARunWouldAndChangesNothing) {
 TEST(DryRun, FinishesALeftReplacementInMemoryOnly) {
   TestRun t;
   ASSERT_TRUE(testing::prepare_board(t, BoardState::same_day));
+  // The plan's rename first, then the real one, after the listing is saved.
   EXPECT_EQ(testing::run_board(t, {}, testing::fail_nth_on_file(FileOp::rename, "callers2.mec",
-                                                                1, err::permission_denied)),
+                                                                2, err::permission_denied)),
             1);
   const auto before = testing::tree_of(t.dir.path());
   TestRun check;  // same directory: t's, which is current
   testing::CurrentDir in_place(t.dir.path());
   EXPECT_EQ(run_as_program(check, {"-CHECK"}), 0);
-  EXPECT_EQ(row_text(check.console, 6) + " " + row_text(check.console, 7),
-            "callers2.mec took the place of callers.mec, which the run that listed the last "
-            "call had left to do");
+  EXPECT_EQ(row_text(check.console, 6).rfind("the run before ended before it had made all its "
+                                              "changes:",
+                                              0),
+            0u)
+      << row_text(check.console, 6);
   EXPECT_EQ(testing::status_line(check.console), msg::listed_already);
   EXPECT_EQ(testing::tree_of(t.dir.path()), before);
 }
@@ -246,7 +250,13 @@ TEST_P(BrokenSetups, EndTheDryRunAsTheyEndARunAndChangeNothing) {
   EXPECT_EQ(run_as_program(check, arguments), status);
   EXPECT_EQ(testing::status_line(check.console), testing::status_line(real.console));
   EXPECT_EQ(testing::file_line(check.console), testing::file_line(real.console));
-  EXPECT_EQ(rows_below_panel(check.console), rows_below_panel(real.console)) << "the cause";
+  // The same cause; above it a run may show what its compiler wrote (a day
+  // begun by a run that lists nobody is compiled), which a dry run does not run.
+  const std::vector<std::string> checked = rows_below_panel(check.console);
+  const std::vector<std::string> ran = rows_below_panel(real.console);
+  ASSERT_LE(checked.size(), ran.size()) << "the cause";
+  EXPECT_TRUE(std::equal(checked.begin(), checked.end(), ran.end() - checked.size()))
+      << "the cause";
   EXPECT_EQ(testing::tree_of(check.dir.path()), before) << "a file or a directory was changed";
 }
 

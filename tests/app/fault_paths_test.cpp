@@ -46,7 +46,8 @@ enum class Bulletin {
 };
 
 enum class Data {
-  unchanged,  // the data file as it was before the run
+  unchanged,   // the data file as it was before the run
+  remembered,  // its ten records as they were, the session examined remembered after them
   reset,      // today's date, empty indexes and Screen file, totals of 0
   sound,      // ten readable records
   rebuilt,    // as a run without the fault leaves it
@@ -275,32 +276,30 @@ const FaultCase cases[] = {
      .message = msg::cannot_create_output,
      .file_line = "CALLERS.MEC",
      .bulletin = Bulletin::absent},
+    // The fresh start is the run's plan: refused, nothing of it is made.
     {.name = "FreshStartSaveRefused",
      .state = BoardState::no_bulletin,
      .fault = {FileOp::write, "kestrin.dat.new", 1, full},
      .message = msg::cannot_create_output,
      .file_line = "CALLERS.MEC",
-     .bulletin = Bulletin::empty,
-     .data = Data::sound},
+     .bulletin = Bulletin::absent},
     // A bulletin that is there but cannot be read is kept, not started afresh.
     {.name = "BulletinThatCannotBeOpenedIsKept",
      .fault = {FileOp::open, "callers.mec", 1, refused},
      .message = msg::cannot_create_output,
      .file_line = "CALLERS.MEC"},
+    // The data file is read once; its next opening (by its save) refused
+    // stops the run with every file as it was.
     {.name = "DataFileRereadRefusedKeepsTheBulletin",
      .fault = {FileOp::open, "kestrin.dat", 2, refused},
+     .message = msg::bad_data_file,
+     .file_line = "KESTRIN.DAT"},
+    // A new day is made whole or not at all: the day before's bulletin stays.
+    {.name = "NewDayRemovalRefusedStops",
+     .state = BoardState::new_day,
+     .fault = {FileOp::remove, "callers.mec", 1, access},
      .message = msg::cannot_create_output,
      .file_line = "CALLERS.MEC"},
-    {.name = "NewDayRemovalRefusedShowsItsNumberAndGoesOn",
-     .state = BoardState::new_day,
-     .fault = {FileOp::remove, "callers.bbs", 1, access},
-     .message = completed,
-     .file_line = "CALLERS.MEC",
-     .cursor = {8, 1},  // the compiler's line below the note
-     .status = 0,
-     .bulletin = Bulletin::rebuilt,
-     .data = Data::rebuilt,
-     .row6 = "delete callers.bbs: Path/File access error (error 75)"},
     // Not tried again: the number and its cause alone tell the stop, the
     // status line still shows the reading of the configuration.
     {.name = "NewDayRewriteRefusedShowsItsNumberAndStops",
@@ -309,7 +308,6 @@ const FaultCase cases[] = {
      .message = msg::reading_configuration,
      .file_line = "KESTRIN.CFG",
      .cursor = {7, 1},
-     .bulletin = Bulletin::absent,
      .row6 = "write kestrin.dat.new: Disk full (error 61)"},
 
     // The Format file.
@@ -350,14 +348,12 @@ const FaultCase cases[] = {
      .fault = {FileOp::read, "max.log", 3, io},
      .message = msg::log_missing,
      .file_line = "MAX.LOG"},
-    {.name = "EarlyLookThatFailsLeavesTheLogToTheScan",
+    // No answer is guessed: a call the look could not find listed would be
+    // listed a second time.
+    {.name = "EarlyLookThatFailsStops",
      .fault = {FileOp::open, "max.log", 1, refused},
-     .message = completed,
-     .file_line = "CALLERS.MEC",
-     .cursor = {},
-     .status = 0,
-     .bulletin = Bulletin::rebuilt,
-     .data = Data::rebuilt},
+     .message = msg::log_missing,
+     .file_line = "MAX.LOG"},
     {.name = "LogWithoutSession",
      .change = log_without_session,
      .message = msg::no_session,
@@ -379,7 +375,7 @@ const FaultCase cases[] = {
      .file_line = "MAX.LOG",
      .cursor = {6, 1},
      .status = 0,
-     .data = Data::unchanged,
+     .data = Data::remembered,
      .cause = "\"Sample Caller\" of the session at byte 629 of max.log did not log on: the last "
               "user file lastus01.bbs names \"Earlier Caller\", the caller before"},
 
@@ -574,6 +570,10 @@ TEST_P(FaultPaths, EndsWithItsMessageAndLeavesTheBulletinAndTheDataFileWhole) {
   EXPECT_EQ(testing::data_file_problem(data), "");
   if (c.data == Data::unchanged) {
     EXPECT_EQ(data, old_data);
+  }
+  if (c.data == Data::remembered) {
+    EXPECT_EQ(testing::ten_records(data), testing::ten_records(old_data));
+    EXPECT_NE(data, old_data) << "the session is not remembered";
   }
   if (c.data == Data::rebuilt) {
     // The listing memory after them names the log and the bulletin by their

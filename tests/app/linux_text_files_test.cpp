@@ -71,7 +71,9 @@ TEST(LinuxTextFiles, ExLineAppendedWithEchoExcludesTheCaller) {
   t.dir.write("kestrin.cfg", t.dir.read("kestrin.cfg") + "-EXSample Caller\n");
   EXPECT_EQ(testing::run_board(t), 0);
   EXPECT_EQ(testing::status_line(t.console), msg::no_caller);
-  EXPECT_EQ(t.dir.read("callers.mec"), "") << "the day started, nobody listed";
+  const std::string bulletin = t.dir.read("callers.mec");
+  EXPECT_EQ(bulletin.find("Sample Caller"), std::string::npos) << "the day started, nobody listed";
+  EXPECT_NE(bulletin.find("Today    0 min"), std::string::npos) << bulletin;
 }
 
 TEST(LinuxTextFiles, ControlFileWrittenWithPrintfVetoes) {

@@ -182,9 +182,11 @@ TEST(OnceOnly, ASessionListedBeforeMaximusWroteItsEndIsListedAlreadyOnceItHas) {
 
 // A run ended after the listing was saved, before the bulletin took its
 // place: callers2.mec is left beside it.
+// The second rename of callers2.mec: the first is the plan's, in memory;
+// the second is made once the listing is saved.
 void stop_before_the_bulletin_is_replaced(TestRun& t) {
   EXPECT_EQ(testing::run_board(t, {}, testing::fail_nth_on_file(FileOp::rename, "callers2.mec",
-                                                                1, err::permission_denied)),
+                                                                2, err::permission_denied)),
             1);
 }
 
@@ -201,9 +203,10 @@ TEST(OnceOnly, AReplacementTheRunBeforeLeftUndoneIsFinishedBeforeAnythingElse) {
   EXPECT_EQ(day_totals(t), totals_of(2)) << "the listing is saved";
 
   EXPECT_EQ(testing::run_board(t), 0);
-  EXPECT_EQ(row_text(t.console, 6) + " " + row_text(t.console, 7),
-            "callers2.mec took the place of callers.mec, which the run that listed the last "
-            "call had left to do");
+  EXPECT_EQ(row_text(t.console, 6).rfind(
+                "the run before ended before it had made all its changes:", 0),
+            0u)
+      << row_text(t.console, 6);
   EXPECT_EQ(testing::status_line(t.console), msg::listed_already);
   EXPECT_EQ(t.dir.read("callers.mec"), fresh);
   EXPECT_EQ(t.dir.read("callers.bbs"), fresh) << "and compiled, being newer";
@@ -252,7 +255,10 @@ TEST(OnceOnly, ResetForgetsTheCallsListed) {
   ASSERT_TRUE(testing::prepare_board(t, BoardState::fresh));
   ASSERT_EQ(testing::run_board(t), 0);
   ASSERT_EQ(testing::run_board(t, {"-RESET"}), 0);
-  EXPECT_EQ(testing::record_texts(t.dir.read("kestrin.dat"), 11)[10], "KESTRIN-LISTED 1 0 0");
+  // No session is remembered; the reset's own changes are noted.
+  const std::string header = testing::record_texts(t.dir.read("kestrin.dat"), 11)[10];
+  EXPECT_EQ(header.rfind("KESTRIN-LISTED 1 ", 0), 0u) << header;
+  EXPECT_EQ(header.substr(header.size() - 2), " 0") << header;
   EXPECT_EQ(testing::run_board(t), 0);
   EXPECT_EQ(testing::status_line(t.console).substr(0, 16), msg::job_completed);
   EXPECT_EQ(entries_in(t.dir.read("callers.mec")), 1);

@@ -88,7 +88,8 @@ class RebuildTest : public ::testing::Test {
   int rebuild() {
     const EntryValues entry{t.run.call, t.run.variables.totals, t.run.settings};
     const int status = testing::status_of(t.context, t.names, [&] {
-      rebuild_bulletin(t.context, t.names, entry, t.run.eligibility.control_speed);
+      rebuild_bulletin(t.context, t.names, Listing{{entry}, entry},
+                       &t.run.eligibility.control_speed);
     });
     if (status != -1) return status;
     return testing::end_status_of(t.context, t.names, [&] {
@@ -145,7 +146,7 @@ TEST_F(RebuildTest, StartsTheBulletinWhenThereIsNoneOrAnEmptyOne) {
         t.dir.write(list, "");
       }
       if (empty_file) t.dir.write("bull.mec", "");
-      ASSERT_EQ(rebuild(), 0);
+      ASSERT_EQ(rebuild(), 0) << transcript(t.console);
       EXPECT_EQ(t.dir.read("bull.mec"), crlf_lines({"H1", "H2", "H3", "E1 Smith #1 ", "E2", "F1"}));
       std::remove("bull.mec");
     }

@@ -12,8 +12,10 @@
 #include "bulletin/elapsed_time.h"
 #include "core/configuration.h"
 #include "core/messages.h"
+#include "core/run_commit.h"
 #include "core/traps.h"
 #include "files/file_names.h"
+#include "files/record_access.h"
 #include "support/processes.h"
 #include "support/run_end.h"
 #include "support/state_run.h"
@@ -63,7 +65,28 @@ class FinishTest : public ::testing::Test {
     t.context.comspec = t.dir.file("fakecom");
   }
 
+  // As a run comes to its finish: its changes planned in memory from the
+  // start, the new bulletin written through to the disk by the rebuild.
   int finish() {
+    const FaultHook fault = std::move(t.files.fault);
+    t.files.fault = nullptr;
+    abandon_plan(t.files);  // a case before this one may have left its own
+    const Text fresh = new_bulletin_of(t.run.settings, t.names);
+    const std::string path = resolve_name(real_disk(), fresh).path;
+    const bool written = std::filesystem::exists(path);
+    std::string bytes;
+    if (written) {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+      std::filesystem::remove(path);
+    }
+    begin_run_plan(t.context, t.names, fresh);
+    if (written) {
+      const FileId through = open_binary(t.files, fresh);
+      write_block(t.files, through, bytes);
+      close(t.files, through);
+    }
+    t.files.fault = fault;
     return testing::end_status_of(t.context, t.names, [&] {
       finish_run(t.context, t.run.settings, t.names, t.run.variables, {}, {}, t.run.start_time);
     });
@@ -110,16 +133,25 @@ TEST_F(FinishTest, DeletesTheListFilesAndTheControlFileInOrderAndReplacesInOneSt
 // The order that lets a crash at any moment leave the call counted exactly
 // when the bulletin lists it, or when the listing notes the new bulletin
 // that the next run puts in place: the new bulletin whole on the disk, its
-// name lasting; then the listing saved whole; then the rename.
+// name lasting; the rename planned (the plan's own rename and sync, which
+// reach no disk); then the listing saved whole; then the rename made, and
+// the directories it changed synced.
 TEST_F(FinishTest, SavesTheListingBetweenTheNewBulletinOnDiskAndItsRename) {
   const std::vector<std::string> one_directory = {
-      "sync callers2.mec", "sync kestrin.dat.new", "rename kestrin.dat.new", "sync .",
-      "rename callers2.mec", "sync ."};
+      "sync callers2.mec",    "rename callers2.mec",    "sync .", "sync kestrin.dat.new",
+      "rename kestrin.dat.new", "sync .", "rename callers2.mec", "sync ."};
   // Where the bulletin's directory is another, its entries are synced too
   // before the listing that counts on them.
   const std::vector<std::string> own_directory = {
-      "sync misc/callers2.mec", "sync misc/", "sync kestrin.dat.new", "rename kestrin.dat.new",
-      "sync .", "rename misc/callers2.mec", "sync misc/"};
+      "sync misc/callers2.mec", "rename misc/callers2.mec", "sync misc/", "sync misc/",
+      "sync kestrin.dat.new",   "rename kestrin.dat.new",   "sync .",     "rename misc/callers2.mec",
+      "sync .",                 "sync misc/"};
+  // The plan's steps name their files from the root.
+  const auto in_test_dir = [&](const std::string& path) {
+    const std::string root = t.dir.path() + "/";
+    if (path.compare(0, root.size(), root) != 0) return path;
+    return path.size() == root.size() ? std::string(".") : path.substr(root.size());
+  };
   for (const auto* expected : {&one_directory, &own_directory}) {
     if (expected == &own_directory) {
       std::filesystem::create_directory(t.dir.file("misc"));
@@ -133,15 +165,16 @@ TEST_F(FinishTest, SavesTheListingBetweenTheNewBulletinOnDiskAndItsRename) {
     }
     std::vector<std::string> steps;
     t.files.fault = [&](FileOp op, const std::string& path) {
-      if (op == FileOp::sync) steps.push_back("sync " + path);
-      if (op == FileOp::rename) steps.push_back("rename " + path);
+      if (op == FileOp::sync) steps.push_back("sync " + in_test_dir(path));
+      if (op == FileOp::rename) steps.push_back("rename " + in_test_dir(path));
       return 0;
     };
     ASSERT_EQ(finish(), 0);
     t.files.fault = nullptr;
     EXPECT_EQ(steps, *expected);
-    EXPECT_EQ(testing::record_texts(t.dir.read("kestrin.dat"), 12)[11].substr(0, 9), "bulletin ")
-        << "the listing notes the new bulletin";
+    EXPECT_EQ(testing::record_texts(t.dir.read("kestrin.dat"), 12)[11].substr(0, 10),
+              "plan-move ")
+        << "the listing notes the new bulletin's move";
   }
 }
 

@@ -71,6 +71,12 @@ TEST_F(LogScanProgram, CallsOfBothLogShapesAddUpInTheTotals) {
       << bulletin;
 }
 
+// The fixture's bulletin of a day without a call.
+const std::string no_entry_bulletin =
+    "[cls][yellow]Callers of Mar 14 1994  on Test Board  \r\n"
+    "[white]#   Name         City       On      Off     Min  Down\r\n"
+    "[yellow]Today    0 min,     0K down,   0 files\r\n";
+
 TEST_F(LogScanProgram, CallerWhoDroppedCarrierLastListsNobody) {
   dir.write("max.log",
             testing::fixture_file("board", "max.log") + log_of(testing::dropped_carrier_session()));
@@ -78,9 +84,11 @@ TEST_F(LogScanProgram, CallerWhoDroppedCarrierLastListsNobody) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(panel_text(result.transcript, 3), "No user name available or all users in EX list.");
   EXPECT_EQ(panel_text(result.transcript, 4), "MAX.LOG");
-  // The first run of the day started it afresh; nothing of the earlier call counts.
-  EXPECT_EQ(dir.read("kestrin.dat"), data_file({" 0", " 0", " 0", " 0", " 0", " 0"}));
-  EXPECT_EQ(dir.read("callers.mec"), "");
+  // The first run of the day began the day all the same: nothing of the
+  // earlier call counts, and callers see the day's bulletin without entries.
+  EXPECT_EQ(testing::ten_records(dir.read("kestrin.dat")),
+            data_file({" 0", " 0", " 0", " 0", " 0", " 0"}));
+  EXPECT_EQ(dir.read("callers.mec"), no_entry_bulletin);
 }
 
 TEST_F(LogScanProgram, LogWithoutSessionListsNobody) {
@@ -88,7 +96,7 @@ TEST_F(LogScanProgram, LogWithoutSessionListsNobody) {
   const auto result = run_at("1994-03-14 18:21:00");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(panel_text(result.transcript, 3), "No user has logged onto your system.");
-  EXPECT_EQ(dir.read("callers.mec"), "");
+  EXPECT_EQ(dir.read("callers.mec"), no_entry_bulletin);
 }
 
 }  // namespace

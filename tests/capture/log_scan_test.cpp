@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/messages.h"
+#include "support/board_runs.h"
 #include "support/maximus_log.h"
 #include "support/state_run.h"
 
@@ -139,6 +140,16 @@ class LogScan : public ::testing::Test {
               static_cast<long>(t.dir.read("max.log").rfind(" MAX  Begin, ") + 1));
   }
 
+  // A session that lists nobody is remembered all the same: the data file
+  // holds the records and the session, marked as listing nobody.
+  void expect_saved_and_remembered_unlisted(const std::string& records) {
+    const std::string data = t.dir.read("kestrin.dat");
+    EXPECT_EQ(testing::ten_records(data), testing::ten_records(records));
+    const std::vector<std::string> texts = testing::record_texts(data, 12);
+    EXPECT_EQ(texts[10], "KESTRIN-LISTED 1 0 1");
+    EXPECT_EQ(texts[11].substr(texts[11].size() - 2), " -") << texts[11];
+  }
+
   testing::TestRun t;
   testing::ScanOutcome scanned;  // of the latest scan()
 };
@@ -182,7 +193,8 @@ TEST_F(LogScan, Maximus3SessionInEitherLineEnd) {
 }
 
 TEST_F(LogScan, ExcludedCallerEndsWithNobodyListedAndTheVariablesSaved) {
-  t.run.variables.last_run_date = "03-13-1994";  // first run of the day: the old date is saved
+  // Without the day's steps before it, the date stays the one it was given.
+  t.run.variables.last_run_date = "03-13-1994";
   for (const char* end : {"\r\n", "\n"}) {
     for (const Lines& session : {full_session, testing::maximus3_session()}) {
       t.run.eligibility.caller_excluded = true;
@@ -195,8 +207,8 @@ TEST_F(LogScan, ExcludedCallerEndsWithNobodyListedAndTheVariablesSaved) {
       EXPECT_EQ(t.console.column, 1);
       EXPECT_EQ(t.run.call.logon_time, "");
       EXPECT_EQ(t.run.call.minutes, "0");
-      EXPECT_EQ(t.dir.read("kestrin.dat"),
-                data_file("03-13-1994", {" 100", " 5", " 4", " 1", " 7", " 30"}));
+      expect_saved_and_remembered_unlisted(
+          data_file("03-13-1994", {" 100", " 5", " 4", " 1", " 7", " 30"}));
     }
   }
 }
@@ -209,8 +221,8 @@ TEST_F(LogScan, SignOffNameInTheExclusionListEndsWithTheFileCountsSaved) {
   EXPECT_EQ(status_line(), msg::no_caller);
   EXPECT_EQ(t.run.call.alias, "Sample Caller");
   // Only the download and upload counts reach the totals.
-  EXPECT_EQ(t.dir.read("kestrin.dat"),
-            data_file("03-14-1994", {" 100", " 5", " 6", " 2", " 7", " 30"}));
+  expect_saved_and_remembered_unlisted(
+      data_file("03-14-1994", {" 100", " 5", " 6", " 2", " 7", " 30"}));
 }
 
 TEST_F(LogScan, LogWithoutSessionEndsWithNobodyLoggedOnAndNothingSaved) {
@@ -251,8 +263,8 @@ TEST_F(LogScan, ShortLastSessionAtTheEndListsNobodyAndCountsNothingTwice) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(status_line(), msg::no_caller);
     EXPECT_EQ(scanned.state.log_caller_name, "");
-    EXPECT_EQ(t.dir.read("kestrin.dat"),
-              data_file("03-14-1994", {" 100", " 5", " 4", " 1", " 7", " 30"}));
+    expect_saved_and_remembered_unlisted(
+        data_file("03-14-1994", {" 100", " 5", " 4", " 1", " 7", " 30"}));
   }
 }
 

@@ -115,7 +115,9 @@ TEST(BulletinDay, NewDayWithTheSameScreenFileEmptiesTheBulletin) {
   d.t.dir.write("bulletin.bbs", "compiled");
   EXPECT_EQ(testing::run_to_date_text(d.t.run), -1);
   EXPECT_FALSE(d.t.dir.exists("bulletin.mec"));
-  EXPECT_FALSE(d.t.dir.exists("bulletin.bbs"));
+  // The compiled bulletin stays until the run's compile replaces it: callers
+  // never find none.
+  EXPECT_EQ(d.t.dir.read("bulletin.bbs"), "compiled");
   // Today's date and empty totals reach the file; the run keeps the old
   // date, by which the log scan knows the first run of the day.
   EXPECT_EQ(d.data(), record_file_bytes(records(today, "day1.scr", "1", "1", ""), d.data_before));
@@ -171,35 +173,33 @@ TEST(BulletinDay, MissingScreenFileStops) {
   EXPECT_EQ(d.t.console.column, 11);
 }
 
-TEST(BulletinDay, DataFileUnreadableAfterThePresentBulletinStopsAndKeepsIt) {
-  // Only a missing bulletin starts the day afresh; this one holds the day.
+// The data file is read once, when the run loads it: a later opening that
+// fails (the file renamed away for a moment) cannot start the day afresh
+// over a bulletin that holds the day.
+TEST(BulletinDay, TheDayIsTheOneTheDataFileGaveWhenItWasLoaded) {
   DayRun d;
   d.store(records(today, "day1.scr", " 1", " 1", " 12"));
   d.t.dir.write("bulletin.mec", "entry\r\n");
-  d.fail_at(14, FileOp::open, "state.DAT", err::permission_denied, true);
-  EXPECT_EQ(testing::run_to_date_text(d.t.run), 1);
-  EXPECT_EQ(testing::status_line(d.t.console), msg::cannot_create_output);
+  d.fail_at(14, FileOp::open, "state.DAT", err::file_not_found);
+  EXPECT_EQ(testing::run_to_date_text(d.t.run), -1);
   EXPECT_EQ(d.t.dir.read("bulletin.mec"), "entry\r\n");
   EXPECT_EQ(d.data(), d.data_before);
+  EXPECT_EQ(d.t.run.variables.totals.minutes, 12.0f);
 }
 
-// Below the panel, never over its frame, and later output below it.
-TEST(BulletinDay, FailureWhileEmptyingTheBulletinShowsItsNumberWithItsCauseAndGoesOn) {
+// A new day is all or nothing: a bulletin that cannot be removed stops the
+// run, and nothing of the new day is made.
+TEST(BulletinDay, FailureWhileDroppingTheBulletinStopsTheRun) {
   DayRun d(single_files());
   d.store(records(yesterday, "day1.scr", " 1", " 1", " 7"));
   d.t.dir.write("bulletin.mec", "entry\r\n");
   d.t.dir.write("bulletin.bbs", "compiled");
-  d.fail_at(14, FileOp::remove, "bulletin.bbs", err::path_file_access_error);
-  EXPECT_EQ(testing::run_to_date_text(d.t.run), -1);
-  EXPECT_EQ(row_text(d.t.console, 5), "");
-  EXPECT_EQ(row_text(d.t.console, 6), "delete bulletin.bbs: Path/File access error (error 75)");
-  EXPECT_EQ(d.t.context.panel_bottom_row, 7);
-  EXPECT_EQ(d.t.console.fg, 7);
-  EXPECT_EQ(d.t.console.bg, 0);
-  EXPECT_FALSE(d.t.dir.exists("bulletin.mec"));
-  EXPECT_EQ(d.t.dir.read("bulletin.bbs"), "");
-  EXPECT_EQ(d.data(), record_file_bytes(records(today, "day1.scr", "1", "1", ""), d.data_before));
-  EXPECT_EQ(d.t.run.call.date, "fmt1 month 3 03/14/1994");
+  d.fail_at(14, FileOp::remove, "bulletin.mec", err::path_file_access_error);
+  EXPECT_EQ(testing::run_to_date_text(d.t.run), 1);
+  EXPECT_EQ(testing::status_line(d.t.console), msg::cannot_create_output);
+  EXPECT_EQ(d.t.dir.read("bulletin.mec"), "entry\r\n");
+  EXPECT_EQ(d.t.dir.read("bulletin.bbs"), "compiled");
+  EXPECT_EQ(d.data(), d.data_before);
 }
 
 TEST(BulletinDay, FailingNewDayRewriteShowsItsNumberWithItsCauseAndEndsTheRun) {

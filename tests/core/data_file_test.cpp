@@ -58,8 +58,7 @@ TEST(DataFile, FirstRunEverStartsBothRotationsAtTheirFirstFile) {
   EXPECT_EQ(t.run.variables.totals.minutes, 0.0f);
   EXPECT_EQ(t.names.output_file_name, "bulletin.mec");
   EXPECT_EQ(t.names.compiled_file_name, "bulletin.bbs");
-  ASSERT_TRUE(t.dir.exists("kestrin.dat"));
-  EXPECT_EQ(t.dir.read("kestrin.dat"), "") << "the missing data file is created empty";
+  EXPECT_FALSE(t.dir.exists("kestrin.dat")) << "the run's commit makes it, the load does not";
 }
 
 TEST(DataFile, SameDayKeepsTheIndexesAndReadsTheTotals) {
@@ -342,8 +341,9 @@ TEST(DataFile, BytesPastTheRecordsUsedAreCarriedOver) {
 }
 
 // The new data file takes the old one's place in one step, with its mode;
-// a data file that is a link stays a link, to the file that was replaced.
-TEST(DataFile, SaveReplacesTheFileWholeAndFollowsALink) {
+// a link at the data file's name is replaced too, and what it points at is
+// never written.
+TEST(DataFile, SaveReplacesTheFileWholeAndALinkInItsPlace) {
   ListedRun f;
   testing::TestRun& t = f.t;
   f.store({"03-13-1994"});
@@ -361,10 +361,12 @@ TEST(DataFile, SaveReplacesTheFileWholeAndFollowsALink) {
   std::filesystem::create_directory(t.dir.file("state"));
   std::filesystem::rename(t.dir.file("kestrin.dat"), t.dir.file("state/kestrin.dat"));
   ASSERT_EQ(::symlink("state/kestrin.dat", t.dir.file("kestrin.dat").c_str()), 0);
+  const std::string pointed_at = t.dir.read("state/kestrin.dat");
   t.run.variables.totals.minutes = 42;
   save_variables(t.context, t.names, t.run.variables);
-  EXPECT_TRUE(std::filesystem::is_symlink(t.dir.file("kestrin.dat")));
-  EXPECT_EQ(record_texts(t.dir.read("state/kestrin.dat"))[9], " 42");
+  EXPECT_FALSE(std::filesystem::is_symlink(t.dir.file("kestrin.dat")));
+  EXPECT_EQ(record_texts(t.dir.read("kestrin.dat"))[9], " 42");
+  EXPECT_EQ(t.dir.read("state/kestrin.dat"), pointed_at);
 }
 
 TEST(ListingMemory, EachLogKeepsItsLastListedSessionMostRecentFirst) {

@@ -1,11 +1,14 @@
-// The moves of the kept days: their notes read back as the moves they were
-// written for, and a run that finds them finishes the moves; each is made
-// unless it is done, and a source that no longer holds what was noted is
-// another hand's and stays where it is.
+// The moves of the kept days: planned as renames from the oldest on, and a
+// look that fails stops them. An older version's notes read back as the
+// moves they were written for, and a run that finds them finishes the
+// moves; each is made unless it is done, and a source that no longer holds
+// what was noted is another hand's and stays where it is.
 #include "core/kept_days.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,54 +18,90 @@
 #include <utility>
 #include <vector>
 
-#include "core/listing_memory.h"
-#include "support/file_faults.h"
+#include "core/messages.h"
+#include "files/file_names.h"
+#include "support/faulty_disk.h"
 #include "support/state_run.h"
-#include "text/error.h"
+#include "text/checksum.h"
 
 namespace kestrin {
 namespace {
 
 using Bulletins = std::map<std::string, std::optional<std::string>>;
 
-// The note of each move a first run of the day plans with KD of `days`, as
-// the data file holds it; OU + k is there for even k only, so that some
-// moves have bytes to move and some have none.
-std::vector<Text> notes_of_plan(int days) {
-  testing::TestRun t;
-  t.run.settings.ou = "callers";
-  t.run.settings.keep_days = days;
-  for (int day = 0; day < days; day += 2) {
-    const std::string ou = "callers" + (day == 0 ? std::string() : std::to_string(day));
-    t.dir.write(ou + ".mec", "day " + std::to_string(day) + "\r\n");
-    t.dir.write(ou + ".bbs", "");
+// Each day kept and each kind of move: a note of an older version reads
+// back as the move it was written for.
+TEST(KeptDayMoves, EveryNoteOfAKeepOfOneToNineDaysReadsBackAsItsMove) {
+  const Text key = "0123456789abcdef";
+  for (int day = 0; day < most_kept_days; ++day) {
+    for (const char* extension : {"mec", "bbs"}) {
+      for (const Text& identity : {Text("-"), Text("12 fedcba9876543210")}) {
+        const KeepNote note{key, day, extension, identity};
+        KeepNote read;
+        ASSERT_TRUE(from_text(to_text(note), read)) << to_text(note);
+        EXPECT_EQ(read, note);
+      }
+    }
   }
-  EXPECT_EQ(testing::run_step(t.run, [&] {
-              keep_days_bulletins(t.context, t.run.settings, t.names, t.run.variables);
-            }),
-            -1);
-  const int moves = 2 * days;
-  const std::vector<std::string> records =
-      testing::record_texts(t.dir.read("kestrin.dat"), 11 + moves);
-  EXPECT_EQ(records[10], "KESTRIN-LISTED 1 " + std::to_string(moves) + " 0");
-  return {records.begin() + 11, records.end()};
 }
 
-TEST(KeptDayMoves, EveryNoteOfAKeepOfOneToNineDaysReadsBackAsItsMove) {
-  for (int days = 1; days <= most_kept_days; ++days) {
-    SCOPED_TRACE("KD" + std::to_string(days));
-    std::set<std::pair<int, Text>> moves;
-    for (const Text& text : notes_of_plan(days)) {
-      KeepNote note;
-      ASSERT_TRUE(from_text(text, note)) << text;
-      EXPECT_EQ(to_text(note), text);
-      EXPECT_EQ(note.identity == "-", note.day % 2 == 1) << text;
-      moves.insert({note.day, note.extension});
-    }
-    std::set<std::pair<int, Text>> planned;
-    for (int day = 0; day < days; ++day) planned.insert({{day, "mec"}, {day, "bbs"}});
-    EXPECT_EQ(moves, planned);
+// The moves are the run's plan: renames kept in memory from the oldest on,
+// each kept day moved whatever its bytes (a day that holds what the next
+// holds moves all the same), the oldest dropped, nothing changed below.
+TEST(KeptDays, TheMovesAreRenamesOfThePlanFromTheOldestOn) {
+  testing::TestRun t;
+  t.run.settings.ou = "callers";
+  t.run.settings.keep_days = 3;
+  for (const char* name : {"callers.mec", "callers1.mec", "callers3.mec", "callers.bbs"}) {
+    t.dir.write(name, "same bytes\r\n");
   }
+  begin_plan(t.files);
+  EXPECT_EQ(testing::run_step(t.run, [&] {
+              keep_days_bulletins(t.context, t.run.settings, t.run.variables);
+            }),
+            -1);
+  std::vector<std::string> planned;
+  for (const PlannedChange& c : take_plan(t.files)) {
+    const auto name = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    planned.push_back(c.kind == PlannedChange::Kind::move ? name(c.from) + " -> " + name(c.path)
+                                                          : "remove " + name(c.path));
+  }
+  EXPECT_EQ(std::set<std::string>(planned.begin(), planned.end()),
+            (std::set<std::string>{"callers1.mec -> callers2.mec", "callers.mec -> callers1.mec",
+                                   "callers.bbs -> callers1.bbs", "remove callers3.mec"}));
+  const auto at = [&](const char* change) {
+    return std::find(planned.begin(), planned.end(), change) - planned.begin();
+  };
+  EXPECT_LT(at("callers1.mec -> callers2.mec"), at("callers.mec -> callers1.mec"))
+      << "a name is taken before it is free";
+  for (const char* name : {"callers.mec", "callers1.mec", "callers3.mec", "callers.bbs"}) {
+    EXPECT_EQ(t.dir.read(name), "same bytes\r\n") << name;
+  }
+}
+
+// A look that fails is no missing day: the run stops, the kept days as they were.
+TEST(KeptDays, ALookThatFailsStopsTheRun) {
+  testing::ScratchDir dir;
+  testing::CurrentDir cwd{dir.path()};
+  dir.write("callers.mec", "today\r\n");
+  dir.write("callers1.mec", "yesterday\r\n");
+  testing::FaultyDisk disk{real_disk(), [](const std::string& op, const std::string& path) {
+                             return op == "lstat" && path.find("callers1.mec") != std::string::npos
+                                        ? EIO
+                                        : 0;
+                           }};
+  FileTable files{disk};
+  Console console;
+  kestrin::Run run{console, files, [] { return ClockReading{1994, 3, 14, 18, 12, 30, 0}; }, ""};
+  run.settings.ou = "callers";
+  run.settings.keep_days = 2;
+  begin_plan(files);
+  EXPECT_EQ(testing::run_step(run, [&] {
+              keep_days_bulletins(run.context, run.settings, run.variables);
+            }),
+            1);
+  EXPECT_EQ(testing::status_line(console), msg::cannot_keep_bulletin);
+  EXPECT_EQ(dir.read("callers1.mec"), "yesterday\r\n");
 }
 
 TEST(KeptDayMoves, ANoteOfAnotherKindOrMalformedIsNoMove) {
@@ -105,26 +144,22 @@ const std::vector<std::string> bulletin_names = {"callers.mec", "callers.bbs", "
                                                  "callers1.bbs", "callers2.mec", "callers2.bbs"};
 
 // KD2 on the first run of a day, with the day's bulletins and one day kept
-// before it; the run that noted the moves stopped before the first of them.
+// before it, as an older version noted the moves and stopped before the
+// first of them.
 struct NotedMoves {
   NotedMoves() {
     t.run.settings.ou = "callers";
     t.run.settings.keep_days = 2;
-    for (const char* name : {"callers.mec", "callers.bbs", "callers1.mec", "callers1.bbs"}) {
-      t.dir.write(name, std::string("bytes of ") + name + "\r\n");
+    const Text key = checksum_text(canonical_path("callers.mec"));
+    for (const char* extension : {"mec", "bbs"}) {
+      for (int day = 1; day >= 0; --day) {
+        const std::string name = std::string("callers") + (day == 0 ? "" : "1") + "." + extension;
+        const std::string bytes = "bytes of " + name + "\r\n";
+        t.dir.write(name, bytes);
+        effects.push_back(to_text(
+            KeepNote{key, day, extension, std::to_string(bytes.size()) + " " + checksum_text(bytes)}));
+      }
     }
-    const Bulletins before = bulletins();
-    t.files.fault = testing::fail_nth(FileOp::rename, 2, err::permission_denied);
-    EXPECT_EQ(testing::run_step(t.run, [&] {
-                keep_days_bulletins(t.context, t.run.settings, t.names, t.run.variables);
-              }),
-              1);
-    t.files.fault = {};
-    EXPECT_EQ(bulletins(), before) << "the run before made a move";
-    // The note, as the next run reads it back from the data file.
-    const std::vector<std::string> records = testing::record_texts(t.dir.read("kestrin.dat"), 15);
-    EXPECT_EQ(records[10], "KESTRIN-LISTED 1 4 0") << "a move a bulletin";
-    effects.assign(records.begin() + 11, records.end());
   }
 
   Bulletins bulletins() const {

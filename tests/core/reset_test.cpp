@@ -6,6 +6,7 @@
 
 #include "app/run_sequence.h"
 #include "core/messages.h"
+#include "support/board_runs.h"
 #include "support/state_run.h"
 #include "text/error.h"
 
@@ -51,7 +52,9 @@ TEST(Reset, ClearsTheVariablesAndRemovesTheBulletin) {
   ResetRun r;
   EXPECT_EQ(run_program(r.t.run, {"-reset"}), 0);
   r.expect_reset_report();
-  EXPECT_EQ(r.t.dir.read("state.DAT"), record_file_bytes(reset_records, r.data_before));
+  // Records 1 to 10 reset; the note of the reset's changes after them.
+  EXPECT_EQ(testing::ten_records(r.t.dir.read("state.DAT")),
+            testing::ten_records(record_file_bytes(reset_records, r.data_before)));
   EXPECT_FALSE(r.t.dir.exists("bulletin.mec"));
   ASSERT_TRUE(r.t.dir.exists("bulletin.bbs"));
   EXPECT_EQ(r.t.dir.read("bulletin.bbs"), "");
@@ -85,7 +88,8 @@ TEST(Reset, CompletesWhenFilesAreMissing) {
     std::filesystem::create_directory(r.t.dir.file("logs"));
     EXPECT_EQ(r.reset(), 0);
     r.expect_reset_report();
-    EXPECT_EQ(r.t.dir.read("state.DAT"), record_file_bytes(reset_records, r.data_before));
+    EXPECT_EQ(testing::ten_records(r.t.dir.read("state.DAT")),
+              testing::ten_records(record_file_bytes(reset_records, r.data_before)));
     EXPECT_FALSE(r.t.dir.exists("bulletin.mec"));
     EXPECT_EQ(r.t.dir.read("bulletin.bbs"), "");
     EXPECT_FALSE(r.t.dir.exists("ctl.txt"));

@@ -248,7 +248,8 @@ TEST_F(Files, NoHandleLeftFailsWith67) {
 }
 
 // A FIFO, a device or a socket where a file is read: refused at once with
-// its cause, never waited on. Text output may go to a character device.
+// its cause, never waited on. Text output may go to a character device,
+// but never through a link (the device here is reached through one).
 TEST_F(Files, EntriesThatAreNoRegularFileAreRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
   ASSERT_EQ(::symlink("/dev/zero", dir.file("zero").c_str()), 0);
@@ -276,13 +277,16 @@ TEST_F(Files, EntriesThatAreNoRegularFileAreRefusedAtOnce) {
     std::string wrong;
     for (const auto& [kind, open] : openings) {
       for (const auto& [name, found, what] : entries) {
+        const bool through_link = std::string(kind) == "text output" && std::string(name) == "ZERO";
         try {
           open(files, name);
-          const bool allowed = std::string(kind) == "text output" && std::string(name) == "ZERO";
-          if (!allowed) wrong += std::string(kind) + " of " + name + " opened\n";
+          wrong += std::string(kind) + " of " + name + " opened\n";
         } catch (const RunError& e) {
           const std::string cause =
-              std::string("open ") + found + ": is " + what + ", not a regular file";
+              through_link ? "open zero for writing: it is a symbolic link, which the program "
+                             "does not write through"
+                           : std::string("open ") + found + ": is " + what + ", not a regular file";
+          if (through_link && e.cause == cause) continue;
           if (e.number != err::device_unavailable || e.cause != cause) {
             wrong += std::string(kind) + " of " + name + ": " + std::to_string(e.number) + " " +
                      e.cause + "\n";
@@ -296,6 +300,7 @@ TEST_F(Files, EntriesThatAreNoRegularFileAreRefusedAtOnce) {
   ::close(sock);
   ASSERT_TRUE(result.ended) << "an opening waited on the FIFO";
   EXPECT_EQ(result.report, "");
+  close(files, open_text_output(files, "/dev/null"));
   EXPECT_EQ(error_message(err::device_unavailable), "Device unavailable");
 }
 

@@ -27,6 +27,10 @@ PowerCutModel::PowerCutModel(std::string directory)
           if (done == 0) synced(fd);
           return done;
         };
+        hooks.unlink = [this, below](const char* path) {
+          keep_aside(path);
+          return below.unlink(path);
+        };
         return hooks;
       }) {
   durable_entries_ = entries_now();
@@ -65,17 +69,36 @@ void PowerCutModel::synced(int fd) {
   if (known != entries.end()) durable_bytes_[known->second] = bytes_of(directory_ + "/" + name);
 }
 
+std::string PowerCutModel::aside_path(FileKey key) const {
+  return directory_ + ".aside/" + std::to_string(key);
+}
+
+void PowerCutModel::keep_aside(const char* path) {
+  struct stat st {};
+  if (::lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  entries_now();
+  const auto known = live_.find(st.st_ino);
+  if (known == live_.end()) return;  // not a file of the directory
+  std::filesystem::create_directories(directory_ + ".aside");
+  const int linked = ::link(path, aside_path(known->second).c_str());
+  static_cast<void>(linked);
+}
+
 void PowerCutModel::cut() {
+  // Every file aside first, so that each can take its durable name back.
+  std::filesystem::create_directories(directory_ + ".aside");
   for (const auto& [name, key] : entries_now()) {
-    if (durable_entries_.count(name) == 0) std::filesystem::remove(directory_ + "/" + name);
+    std::filesystem::rename(directory_ + "/" + name, aside_path(key));
   }
   for (const auto& [name, key] : durable_entries_) {
     const auto synced = durable_bytes_.find(key);
     const std::string bytes = synced != durable_bytes_.end() ? synced->second : "";
     const std::string path = directory_ + "/" + name;
+    if (std::filesystem::exists(aside_path(key))) std::filesystem::rename(aside_path(key), path);
     if (std::filesystem::exists(path) && bytes_of(path) == bytes) continue;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
+  std::filesystem::remove_all(directory_ + ".aside");
 }
 
 FaultHook power_cut_before_operation(std::shared_ptr<PowerCutModel> model, int k, int status) {

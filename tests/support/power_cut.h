@@ -6,7 +6,10 @@
 // write since a file's fsync, and every creation, removal and rename since
 // the directory's fsync. The fsyncs are those that reach the system: the
 // model watches the real disk's system calls, so a sync that the program
-// only means to make, and drops, makes nothing durable.
+// only means to make, and drops, makes nothing durable. A cut puts each
+// file back under its durable name as the file it is (its inode, and so
+// its times), as a journal does: a file removed since is kept aside until
+// then, and one renamed is renamed back.
 #pragma once
 
 #include <sys/types.h>
@@ -38,6 +41,9 @@ class PowerCutModel {
   std::map<std::string, FileKey> entries_now();
   // An fsync of the descriptor reached the disk.
   void synced(int fd);
+  // A file of the directory about to be removed, kept aside by its key.
+  void keep_aside(const char* path);
+  std::string aside_path(FileKey key) const;
 
   std::string directory_;
   std::map<ino_t, FileKey> live_;  // the files seen at the last look

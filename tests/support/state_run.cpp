@@ -50,7 +50,6 @@ int run_step(Run& run, const std::function<void()>& phase) {
 int run_to_date_text(Run& run) {
   RunContext& context = run.context;
   RunFiles& names = run.names;
-  bool started_afresh = false;
   const std::function<void()> steps[] = {
       [&] {
         read_configuration(context, run.settings, names);
@@ -73,8 +72,8 @@ int run_to_date_text(Run& run) {
       [&] { read_control_file(context, run.settings, names, run.eligibility); },
       [&] { drop_output_on_screen_change(context, run.settings, names, run.variables); },
       [&] { check_statement_count(context, run.settings, names); },
-      [&] { started_afresh = ensure_output_file(context, run.settings, names, run.variables); },
-      [&] { check_new_day(context, run.settings, names, run.variables, started_afresh); },
+      [&] { ensure_output_file(context, run.settings, names, run.variables); },
+      [&] { check_new_day(context, run.settings, names, run.variables); },
       [&] { run.call.date = make_date_text(context, names); },
   };
   constexpr int reset_step = 6;

@@ -22,10 +22,11 @@ int hooked_rename(const char* from, const char* to) { return current->rename(fro
 int hooked_open(const char* path, int flags, mode_t mode) {
   return current->open(path, flags, mode);
 }
+int hooked_unlink(const char* path) { return current->unlink(path); }
 
 SystemCallHooks system_calls_themselves() {
   const SystemCalls& calls = true_system_calls();
-  return {calls.pread, calls.pwrite, calls.fsync, calls.rename, calls.open};
+  return {calls.pread, calls.pwrite, calls.fsync, calls.rename, calls.open, calls.unlink};
 }
 
 // Each call the layer leaves unset goes to the one below.
@@ -35,6 +36,7 @@ SystemCallHooks filled(SystemCallHooks layer, const SystemCallHooks& below) {
   if (!layer.fsync) layer.fsync = below.fsync;
   if (!layer.rename) layer.rename = below.rename;
   if (!layer.open) layer.open = below.open;
+  if (!layer.unlink) layer.unlink = below.unlink;
   return layer;
 }
 
@@ -52,6 +54,7 @@ HookedSystemCalls::HookedSystemCalls(
   calls.fsync = hooked_fsync;
   calls.rename = hooked_rename;
   calls.open = hooked_open;
+  calls.unlink = hooked_unlink;
 }
 
 HookedSystemCalls::~HookedSystemCalls() { current = outer_; }

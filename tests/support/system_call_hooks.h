@@ -20,6 +20,7 @@ struct SystemCallHooks {
   std::function<int(int fd)> fsync;
   std::function<int(const char* from, const char* to)> rename;
   std::function<int(const char* path, int flags, mode_t mode)> open;
+  std::function<int(const char* path)> unlink;
 };
 
 class HookedSystemCalls {
