@@ -44,6 +44,16 @@ void carry_out(FileTable& files, const Settings& settings, const KeepNote& move)
   replace_file(files, from, to);
 }
 
+// A kept day moves on; the day's compiled bulletin is copied, as callers
+// see it until the run's compile replaces it.
+void keep_one_day(FileTable& files, const Text& from, const Text& to, bool copy) {
+  if (copy) {
+    write_whole_file(files, to, read_whole_file(files, from));
+  } else {
+    replace_file(files, from, to);
+  }
+}
+
 }  // namespace
 
 Text to_text(const KeepNote& note) {
@@ -83,7 +93,7 @@ void keep_days_bulletins(RunContext& context, const Settings& settings, Variable
       const Text from = kept_name(settings, day, extension);
       const Text to = kept_name(settings, day + 1, extension);
       if (file_is_there(files, from)) {
-        replace_file(files, from, to);
+        keep_one_day(files, from, to, day == 0 && Text(extension) == "bbs");
       } else if (file_is_there(files, to)) {
         delete_files(files, to);
       }

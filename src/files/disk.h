@@ -54,6 +54,9 @@ class Disk {
   virtual int real_path(const std::string& path, std::string& real) = 0;
   virtual int remove(const std::string& path) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // A second name for the file, which keeps its first: EEXIST when `to` is
+  // there. A file system without hard links refuses it.
+  virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int sync_directory(const std::string& directory) = 0;
   // Gives the file the group and permission bits of `like`, as far as this
   // process may: a file that takes another's place keeps its access.

@@ -82,4 +82,10 @@ int KeptListings::rename(const std::string& from, const std::string& to) {
   return e;
 }
 
+int KeptListings::link(const std::string& from, const std::string& to) {
+  const int e = below_.link(from, to);
+  if (e == 0) note_made(to);
+  return e;
+}
+
 }  // namespace kestrin

@@ -31,6 +31,7 @@ class KeptListings final : public Disk {
   int open(const std::string& path, int flags, DiskHandle& handle) override;
   int remove(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;
+  int link(const std::string& from, const std::string& to) override;
 
   int stat(const std::string& path, EntryInfo& info) override { return below_.stat(path, info); }
   int lstat(const std::string& path, EntryInfo& info) override {

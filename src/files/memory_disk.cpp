@@ -210,6 +210,9 @@ int MemoryDisk::rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// A plan copies by writing; the commit makes links of its own (plan_steps.h).
+int MemoryDisk::link(const std::string&, const std::string&) { return ENOTSUP; }
+
 int MemoryDisk::sync_directory(const std::string&) { return 0; }
 
 int MemoryDisk::take_access(const std::string&, const EntryInfo&) { return 0; }

@@ -66,6 +66,7 @@ class MemoryDisk final : public Disk {
   int real_path(const std::string& path, std::string& real) override;
   int remove(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;
+  int link(const std::string& from, const std::string& to) override;
   int sync_directory(const std::string& directory) override;
   int take_access(const std::string& path, const EntryInfo& like) override;
   int open(const std::string& path, int flags, DiskHandle& handle) override;

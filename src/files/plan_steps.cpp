@@ -71,7 +71,37 @@ void sync_made_directories(FileTable& files, const std::vector<PlannedChange>& c
 
 enum class Made { before, now, left_alone };
 
-Made make_step(FileTable& files, const PlanStep& step) {
+void rename_or_fail(FileTable& files, const std::string& from, const std::string& to) {
+  const std::string what = "rename " + from + " to " + to;
+  ask_fault(files, FileOp::rename, from, [&] { return what; });
+  const int e = disk_of(files).rename(from, to);
+  if (e != 0) fail_with_errno(e, what);
+}
+
+// A file that takes a new name while another is to take its old one (the
+// bulletin kept as the day before's, the new bulletin then in its place)
+// keeps the old name until then: linked under the new name, so that its
+// old name is never empty. Without hard links it is renamed.
+void keep_under_both_names(FileTable& files, const PlanStep& step) {
+  Disk& disk = disk_of(files);
+  const std::string fresh = step.path + new_suffix;
+  ask_fault(files, FileOp::rename, step.from, [&] { return "link " + step.from + " to " + fresh; });
+  const int removed = disk.remove(fresh);
+  if (removed != 0 && removed != ENOENT) fail_with_errno(removed, "remove " + fresh);
+  if (disk.link(step.from, fresh) != 0) {
+    rename_or_fail(files, step.from, step.path);
+    return;
+  }
+  try {
+    rename_or_fail(files, fresh, step.path);
+  } catch (const RunError&) {
+    const int left = disk.remove(fresh);
+    static_cast<void>(left);  // the step is made again by the next run
+    throw;
+  }
+}
+
+Made make_step(FileTable& files, const PlanStep& step, bool refilled) {
   Disk& disk = disk_of(files);
   if (step.kind == PlanStep::Kind::remove) {
     if (identity_at(disk, step.path) != step.identity) return Made::before;
@@ -82,11 +112,21 @@ Made make_step(FileTable& files, const PlanStep& step) {
   }
   if (identity_at(disk, step.path) == step.identity) return Made::before;
   if (identity_at(disk, step.from) != step.identity) return Made::left_alone;
-  const std::string what = "rename " + step.from + " to " + step.path;
-  ask_fault(files, FileOp::rename, step.from, [&] { return what; });
-  const int e = disk.rename(step.from, step.path);
-  if (e != 0) fail_with_errno(e, what);
+  if (refilled) {
+    keep_under_both_names(files, step);
+  } else {
+    rename_or_fail(files, step.from, step.path);
+  }
   return Made::now;
+}
+
+// Whether a later step moves another file into the step's source name.
+bool refilled(const std::vector<PlanStep>& steps, std::size_t n) {
+  return steps[n].kind == PlanStep::Kind::move &&
+         std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(n) + 1, steps.end(),
+                     [&](const PlanStep& later) {
+                       return later.kind == PlanStep::Kind::move && later.path == steps[n].from;
+                     });
 }
 
 }  // namespace
@@ -113,8 +153,9 @@ std::vector<PlanStep> prepare_steps(FileTable& files, const std::vector<PlannedC
 int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps) {
   int done = 0;
   std::set<std::string> directories;
-  for (const PlanStep& step : steps) {
-    const Made made = make_step(files, step);
+  for (std::size_t n = 0; n < steps.size(); ++n) {
+    const PlanStep& step = steps[n];
+    const Made made = make_step(files, step, refilled(steps, n));
     if (made == Made::left_alone) continue;
     if (made == Made::now) ++done;
     // Also for a step made before: the run that made it may have ended

@@ -107,6 +107,10 @@ class RealDisk final : public Disk {
     return answer_of([&] { return system_calls().rename(from.c_str(), to.c_str()); });
   }
 
+  int link(const std::string& from, const std::string& to) override {
+    return answer_of([&] { return system_calls().link(from.c_str(), to.c_str()); });
+  }
+
   int sync_directory(const std::string& directory) override {
     DiskHandle handle = no_handle;
     const int e = open(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY, handle);

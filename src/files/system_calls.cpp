@@ -20,7 +20,7 @@ int stat_open(int fd, struct stat* st) { return ::fstat(fd, st); }
 
 const SystemCalls the_system = {
     open_file,  ::close,  ::pread,  ::pwrite, ::write, stat_open, stat_path, lstat_path,
-    control,    ::ftruncate, ::fsync, ::flock, std::rename, ::unlink, ::access,
+    control,    ::ftruncate, ::fsync, ::flock, std::rename, ::link, ::unlink, ::access,
     ::chown,    ::chmod,  ::realpath, ::opendir, ::readdir, ::closedir,
 };
 

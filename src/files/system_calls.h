@@ -25,6 +25,7 @@ struct SystemCalls {
   int (*fsync)(int fd);
   int (*flock)(int fd, int operation);
   int (*rename)(const char* from, const char* to);
+  int (*link)(const char* from, const char* to);
   int (*unlink)(const char* path);
   int (*access)(const char* path, int mode);
   int (*chown)(const char* path, uid_t owner, gid_t group);

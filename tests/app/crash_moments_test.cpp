@@ -112,11 +112,6 @@ bool old_or_new_whole(const Moments& m, const std::optional<std::string>& left) 
   return left.has_value() && (left == m.old_bulletin || left == m.new_bulletin);
 }
 
-// The first run of a day empties and removes the day before's bulletin on
-// purpose: the moments in between may leave it empty or gone.
-bool none_empty_old_or_new(const Moments& m, const std::optional<std::string>& left) {
-  return !left.has_value() || left->empty() || left == m.old_bulletin || left == m.new_bulletin;
-}
 
 // Whether the data file notes the file at `fresh` ("callers2.mec") as the
 // one to take the bulletin's name, in a move still to be made.
@@ -160,9 +155,22 @@ void expect_history_whole(const TestRun& t, const Moments& m, bool completed) {
   }
 }
 
+// With KD, callers1 holds the day before's bulletin once a first run of the
+// day is made: as it was (the old bulletin, or none), or kept, never lost.
+void check_kept_day(const testing::TestRun& t, const Moments& m, bool made) {
+  const std::optional<std::string> kept =
+      t.dir.exists("callers1.mec") ? std::optional(t.dir.read("callers1.mec")) : std::nullopt;
+  if (made) {
+    EXPECT_EQ(kept, m.old_bulletin) << "the day before's bulletin is not kept";
+  } else {
+    EXPECT_TRUE(!kept.has_value() || kept == m.old_bulletin) << "callers1.mec holds " << *kept;
+  }
+}
+
 void check_what_is_left(TestRun& t, const Moments& m, const Allowed& allowed,
-                        bool completed = false) {
+                        bool completed = false, bool keep_days = false) {
   expect_history_whole(t, m, completed);
+  if (keep_days) check_kept_day(t, m, completed);
   const std::optional<std::string> left = bulletin_in(t);
   EXPECT_TRUE(allowed(m, left)) << (left ? "bulletin left, " + std::to_string(left->size()) +
                                                " bytes:\n" + *left
@@ -183,6 +191,7 @@ void check_what_is_left(TestRun& t, const Moments& m, const Allowed& allowed,
   EXPECT_FALSE(t.dir.exists("callers2.mec"));
   EXPECT_EQ(testing::data_file_problem(t.dir.read("kestrin.dat")), "");
   EXPECT_EQ(t.dir.read(history_file), m.new_history) << "the call's line is not in it once";
+  if (keep_days) check_kept_day(t, m, true);
 }
 
 // How a sweep of every moment is made: from which installation, how each
@@ -194,6 +203,7 @@ struct Sweep {
   // A history file (HI): none, one the board has kept all along, or one
   // that the run begins.
   enum class History { none, kept, begun } history = History::none;
+  bool keep_days = false;  // KD1: the day before's bulletin is kept as callers1
   testing::ChildSetup setup = {};
   // Failures kept out of the test's own, by a test of the sweep itself.
   const ::testing::TestPartResultArray* intercepted = nullptr;
@@ -208,13 +218,24 @@ void add_history(const testing::ScratchDir& dir) {
   dir.write("kestrin.cfg", dir.read("kestrin.cfg") + "-HI" + history_file + "\r\n");
 }
 
+void add_keep_days(const testing::ScratchDir& dir) {
+  dir.write("kestrin.cfg", dir.read("kestrin.cfg") + "-KD1\r\n");
+}
+
+// The installation's changes before it reaches the sweep's state.
+std::function<void(const testing::ScratchDir&)> changes_of(const Sweep& sweep) {
+  return [&sweep](const testing::ScratchDir& dir) {
+    if (sweep.history == Sweep::History::kept) add_history(dir);
+    if (sweep.keep_days) add_keep_days(dir);
+  };
+}
+
 // For every moment of the run: a copy of the installation, a run ended
 // there, the checks on what it left, and a rerun for the same session.
 void check_every_moment(const Sweep& sweep) {
   TestRun base;
   using History = Sweep::History;
-  ASSERT_TRUE(testing::prepare_board(base, sweep.state,
-                                     sweep.history == History::kept ? add_history : nullptr));
+  ASSERT_TRUE(testing::prepare_board(base, sweep.state, changes_of(sweep)));
   if (sweep.history == History::begun) add_history(base.dir);
   const Moments m = moments_of(base);
   ASSERT_FALSE(m.operations.empty());
@@ -225,7 +246,7 @@ void check_every_moment(const Sweep& sweep) {
     const bool cut_short = k <= m.operations.size();
     EXPECT_EQ(testing::run_ending_before(t, static_cast<int>(k), sweep.ending, {}, sweep.setup),
               cut_short ? crashed : 0);
-    check_what_is_left(t, m, cut_short ? sweep.allowed : new_whole, !cut_short);
+    check_what_is_left(t, m, cut_short ? sweep.allowed : new_whole, !cut_short, sweep.keep_days);
     if (failed(sweep)) return;  // one moment's report is enough
   }
 }
@@ -268,16 +289,32 @@ TEST(CrashMoments, SameDayLeavesTheOldBulletinOrTheNewOneWholeAndARerunListsTheC
   check_every_moment(BoardState::same_day, Ending::crash, old_or_new_whole);
 }
 
-TEST(CrashMoments, NewDayLeavesNoHalfWrittenBulletinAndARerunListsTheCallOnce) {
-  check_every_moment(BoardState::new_day, Ending::crash, none_empty_old_or_new);
+// The first run of a day: callers keep the day before's bulletin, whole,
+// until the new day's is in its place; never none, never an empty one.
+TEST(CrashMoments, NewDayLeavesTheOldBulletinOrTheNewOneWholeAndARerunListsTheCallOnce) {
+  check_every_moment(BoardState::new_day, Ending::crash, old_or_new_whole);
 }
 
 TEST(PowerCutMoments, SameDayLeavesTheOldBulletinOrTheNewOneWholeAndARerunListsTheCallOnce) {
   check_every_moment(BoardState::same_day, Ending::power_cut, old_or_new_whole);
 }
 
-TEST(PowerCutMoments, NewDayLeavesNoHalfWrittenBulletinAndARerunListsTheCallOnce) {
-  check_every_moment(BoardState::new_day, Ending::power_cut, none_empty_old_or_new);
+TEST(PowerCutMoments, NewDayLeavesTheOldBulletinOrTheNewOneWholeAndARerunListsTheCallOnce) {
+  check_every_moment(BoardState::new_day, Ending::power_cut, old_or_new_whole);
+}
+
+// The same with the day before's bulletin kept (KD) and a history (HI): the
+// kept day is never lost or kept twice, the call's line never doubled.
+TEST(CrashMoments, NewDayWithKeptDaysAndAHistoryLosesNothing) {
+  check_every_moment(Sweep{BoardState::new_day, Ending::crash, old_or_new_whole,
+                           Sweep::History::kept, true});
+}
+
+TEST(PowerCutMoments, NewDayWithKeptDaysAndAHistoryLosesNothing) {
+  for (const bool keep_days : {false, true}) {
+    check_every_moment(Sweep{BoardState::new_day, Ending::power_cut, old_or_new_whole,
+                             Sweep::History::kept, keep_days});
+  }
 }
 
 TEST(PowerCutMoments, WithAHistoryTheCallsLineIsThereWholeOrNotAtAllAndOnceAfterARerun) {
@@ -291,7 +328,7 @@ TEST(DiskFullMoments, SameDayRefusedWriteLeavesItsFileAsItWas) {
 }
 
 TEST(DiskFullMoments, NewDayRefusedWriteLeavesItsFileAsItWas) {
-  check_every_lengthening_write(BoardState::new_day, none_empty_old_or_new);
+  check_every_lengthening_write(BoardState::new_day, old_or_new_whole);
 }
 
 // Each durable step the sweeps count on, dropped in turn through the system
@@ -352,7 +389,7 @@ size_t failures_with(const Mutant& mutant) {
   ::testing::ScopedFakeTestPartResultReporter intercept(
       ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
   check_every_moment(Sweep{BoardState::same_day, mutant.ending, old_or_new_whole, mutant.history,
-                           mutant_setup(mutant), &failures});
+                           false, mutant_setup(mutant), &failures});
   return static_cast<size_t>(failures.size());
 }
 

@@ -47,7 +47,8 @@ TEST(KeptDayMoves, EveryNoteOfAKeepOfOneToNineDaysReadsBackAsItsMove) {
 
 // The moves are the run's plan: renames kept in memory from the oldest on,
 // each kept day moved whatever its bytes (a day that holds what the next
-// holds moves all the same), the oldest dropped, nothing changed below.
+// holds moves all the same), the oldest dropped, nothing changed below. The
+// day's compiled bulletin is copied: callers see it until the compile.
 TEST(KeptDays, TheMovesAreRenamesOfThePlanFromTheOldestOn) {
   testing::TestRun t;
   t.run.settings.ou = "callers";
@@ -63,12 +64,21 @@ TEST(KeptDays, TheMovesAreRenamesOfThePlanFromTheOldestOn) {
   std::vector<std::string> planned;
   for (const PlannedChange& c : take_plan(t.files)) {
     const auto name = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
-    planned.push_back(c.kind == PlannedChange::Kind::move ? name(c.from) + " -> " + name(c.path)
-                                                          : "remove " + name(c.path));
+    switch (c.kind) {
+      case PlannedChange::Kind::move:
+        planned.push_back(name(c.from) + " -> " + name(c.path));
+        break;
+      case PlannedChange::Kind::write:
+        planned.push_back("write " + name(c.path) + ": " + *c.bytes);
+        break;
+      case PlannedChange::Kind::remove:
+        planned.push_back("remove " + name(c.path));
+        break;
+    }
   }
   EXPECT_EQ(std::set<std::string>(planned.begin(), planned.end()),
             (std::set<std::string>{"callers1.mec -> callers2.mec", "callers.mec -> callers1.mec",
-                                   "callers.bbs -> callers1.bbs", "remove callers3.mec"}));
+                                   "write callers1.bbs: same bytes\r\n", "remove callers3.mec"}));
   const auto at = [&](const char* change) {
     return std::find(planned.begin(), planned.end(), change) - planned.begin();
   };

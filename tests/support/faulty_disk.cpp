@@ -28,6 +28,10 @@ int FaultyDisk::remove(const std::string& path) {
 int FaultyDisk::rename(const std::string& from, const std::string& to) {
   KESTRIN_ASKED("rename", from, below_.rename(from, to));
 }
+
+int FaultyDisk::link(const std::string& from, const std::string& to) {
+  KESTRIN_ASKED("link", from, below_.link(from, to));
+}
 int FaultyDisk::sync_directory(const std::string& directory) {
   KESTRIN_ASKED("sync_directory", directory, below_.sync_directory(directory));
 }

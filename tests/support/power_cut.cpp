@@ -31,6 +31,11 @@ PowerCutModel::PowerCutModel(std::string directory)
           keep_aside(path);
           return below.unlink(path);
         };
+        // A rename over a file drops that file as a removal does.
+        hooks.rename = [this, below](const char* from, const char* to) {
+          keep_aside(to);
+          return below.rename(from, to);
+        };
         return hooks;
       }) {
   durable_entries_ = entries_now();
@@ -81,20 +86,26 @@ void PowerCutModel::keep_aside(const char* path) {
   if (known == live_.end()) return;  // not a file of the directory
   std::filesystem::create_directories(directory_ + ".aside");
   const int linked = ::link(path, aside_path(known->second).c_str());
-  static_cast<void>(linked);
+  static_cast<void>(linked);  // kept aside already, under another of its names
 }
 
 void PowerCutModel::cut() {
-  // Every file aside first, so that each can take its durable name back.
+  // Every file aside first, so that each can take its durable name back; a
+  // file of two names goes aside once.
   std::filesystem::create_directories(directory_ + ".aside");
   for (const auto& [name, key] : entries_now()) {
-    std::filesystem::rename(directory_ + "/" + name, aside_path(key));
+    const std::string path = directory_ + "/" + name;
+    if (!std::filesystem::exists(aside_path(key))) {
+      std::filesystem::create_hard_link(path, aside_path(key));
+    }
+    std::filesystem::remove(path);
   }
   for (const auto& [name, key] : durable_entries_) {
     const auto synced = durable_bytes_.find(key);
     const std::string bytes = synced != durable_bytes_.end() ? synced->second : "";
     const std::string path = directory_ + "/" + name;
-    if (std::filesystem::exists(aside_path(key))) std::filesystem::rename(aside_path(key), path);
+    // A link: a file of two durable names keeps both, as one file.
+    if (std::filesystem::exists(aside_path(key))) std::filesystem::create_hard_link(aside_path(key), path);
     if (std::filesystem::exists(path) && bytes_of(path) == bytes) continue;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }

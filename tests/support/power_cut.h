@@ -8,8 +8,8 @@
 // model watches the real disk's system calls, so a sync that the program
 // only means to make, and drops, makes nothing durable. A cut puts each
 // file back under its durable name as the file it is (its inode, and so
-// its times), as a journal does: a file removed since is kept aside until
-// then, and one renamed is renamed back.
+// its times), as a journal does: a file removed since (or renamed over) is
+// kept aside until then, and one renamed is renamed back.
 #pragma once
 
 #include <sys/types.h>
