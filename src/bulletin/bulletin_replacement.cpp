@@ -35,11 +35,6 @@ bool is_replacement_of(const RunFiles& names, const Text& effect) {
 
 }  // namespace
 
-Text bulletin_replacement_effect(FileTable& files, const Settings& settings,
-                                 const RunFiles& names) {
-  return effect_of(files, names, new_bulletin_of(settings, names));
-}
-
 void finish_left_effects(RunContext& context, const Settings& settings, const RunFiles& names,
                          Variables& variables) {
   finish_noted_steps(context, variables);

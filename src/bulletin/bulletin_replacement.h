@@ -1,22 +1,16 @@
-// The bulletin's replacement as an effect of a listing. A run saves its
-// listing (totals and session) in the data file together with a note that
-// "callers2.mec" of such a size and checksum is to take the bulletin's
-// place, and then carries it out; should the run end between the two, the
-// next run finishes it before anything else. A note whose callers2.mec is
-// gone or another has been carried out already, or is void.
-//
-// An effect is one text, its kind first: "bulletin <checksum of the
-// bulletin's path> <size> <checksum of the bytes>". Kinds this version does
-// not know are left alone.
+// What the run before noted and did not make, made before anything else:
+// the steps of its plan (run_commit.h), and the lines of its history. An
+// older version noted the bulletin's replacement alone, as one effect
+// "bulletin <checksum of the bulletin's path> <size> <checksum of the
+// bytes>" that "callers2.mec" of those bytes is to take the bulletin's
+// place; such a note is made too, unless its callers2.mec is gone or
+// another. Kinds this version does not know are left alone.
 #pragma once
 
 #include "core/run_context.h"
 #include "core/run_state.h"
 
 namespace kestrin {
-
-// The note for callers2.mec as it is now.
-Text bulletin_replacement_effect(FileTable& files, const Settings& settings, const RunFiles& names);
 
 // Carries out what the data file's listing left to be done, and forgets the
 // notes in memory: the next save writes none.

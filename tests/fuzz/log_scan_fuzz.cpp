@@ -15,7 +15,6 @@
 #include <cstdlib>
 
 #include "app/run.h"
-#include "bulletin/finish_run.h"
 #include "capture/log_scan.h"
 #include "capture/log_scan_state.h"
 #include "core/data_file.h"
@@ -143,16 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((node & 0x80) != 0) scan.task = node & 0x03;
   arm(run.context, Trap::format);  // as the date text leaves it
   try {
-    guarded(run.context, run.names, [&] {
-      // A session that lists nobody ends the run as it ends a run.
-      const std::vector<SessionMark> known = run.variables.listing.sessions;
-      const ScanResult result = scan_log(scan);
-      if (result.last.listed || !result.caught_up.empty()) return;
-      finish_listing_nobody(run.context, run.settings, run.names, run.variables, run.call,
-                            run.variables.listing.sessions != known);
-      stop_with_message(run.context, result.last.message, run.names.log_file_name,
-                        result.last.cause, result.last.cursor, Outcome::nobody_listed);
-    });
+    testing::scan_as_a_run(run, scan);
     expect_values_of_a_caller(board, run, scan, log);
   } catch (const RunEnd& end) {
     expect_own_stop(board.console, end.outcome);

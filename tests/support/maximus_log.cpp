@@ -2,7 +2,6 @@
 
 #include "support/state_run.h"
 
-#include "bulletin/finish_run.h"
 #include "capture/log_scan.h"
 #include "core/traps.h"
 
@@ -97,16 +96,7 @@ ScanOutcome run_scan(Run& run, const LogScanState& before) {
   scan.state = before;
   arm(run.context, Trap::format);
   try {
-    guarded(run.context, run.names, [&] {
-      // A session that lists nobody ends the run as it ends a run.
-      const std::vector<SessionMark> known = run.variables.listing.sessions;
-      const ScanResult result = scan_log(scan);
-      if (result.last.listed || !result.caught_up.empty()) return;
-      finish_listing_nobody(run.context, run.settings, run.names, run.variables, run.call,
-                            run.variables.listing.sessions != known);
-      stop_with_message(run.context, result.last.message, run.names.log_file_name,
-                        result.last.cause, result.last.cursor, Outcome::nobody_listed);
-    });
+    testing::scan_as_a_run(run, scan);
     return {true, -1, scan.state};
   } catch (const RunEnd& end) {
     return {false, exit_status_of(end.outcome), scan.state};

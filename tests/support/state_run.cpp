@@ -1,9 +1,11 @@
 #include "support/state_run.h"
 
+#include "bulletin/finish_run.h"
 #include "capture/control_file.h"
 #include "capture/date_time_text.h"
 #include "capture/exclusion_list.h"
 #include "capture/last_user.h"
+#include "capture/log_scan.h"
 #include "core/bulletin_day.h"
 #include "core/configuration.h"
 #include "core/data_file.h"
@@ -36,6 +38,18 @@ void install(const ScratchDir& dir, const Installation& setup) {
 std::unique_ptr<Run> next_run(TestRun& t) {
   return std::make_unique<Run>(
       t.console, t.files, [&t] { return t.now; }, "");
+}
+
+void scan_as_a_run(Run& run, LogScan& scan) {
+  guarded(run.context, run.names, [&] {
+    const std::vector<SessionMark> known = run.variables.listing.sessions;
+    const ScanResult result = scan_log(scan);
+    if (result.last.listed || !result.caught_up.empty()) return;
+    finish_listing_nobody(run.context, run.settings, run.names, run.variables, run.call,
+                          run.variables.listing.sessions != known);
+    stop_with_message(run.context, result.last.message, run.names.log_file_name,
+                      result.last.cause, result.last.cursor, Outcome::nobody_listed);
+  });
 }
 
 int run_step(Run& run, const std::function<void()>& phase) {

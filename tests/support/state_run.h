@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "capture/log_scan_state.h"
 #include "support/test_run.h"
 
 namespace kestrin::testing {
@@ -39,6 +40,11 @@ std::unique_ptr<Run> next_run(TestRun& t);
 // them. The exit status when a step ended the run (the reset always does),
 // -1 when the run got as far as the date text.
 int run_to_date_text(Run& run);
+
+// The log scan as a run takes it, under the armed trap: a scan whose
+// sessions list nobody ends the run as the run does (what it examined is
+// remembered, a day begun completed, its sentence shown).
+void scan_as_a_run(Run& run, LogScan& scan);
 
 // Runs one step under the armed trap: the exit status when it ended the
 // run, -1 when it returned.
