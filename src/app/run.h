@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_record.h"
 #include "capture/last_session.h"
 #include "core/run_context.h"
 #include "core/run_state.h"
@@ -42,6 +43,7 @@ struct Run {
   LastSession last_session;       // the early look at the log
   bool started_afresh = false;    // the missing bulletin's answer, for the new day's
   std::vector<Text> entry_lines;  // the new entry as the rebuild wrote it
+  RunResult result;               // what the run did, for the record's last line
 };
 
 }  // namespace kestrin

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/command_line.h"
+#include "app/run_result.h"
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/bulletin_replacement.h"
 #include "bulletin/finish_run.h"
@@ -162,6 +163,7 @@ void finish(Run& run) {
                            : history_line(run.call, run.settings, iso_today(run.context));
   finish_run(run.context, run.settings, run.names, run.variables, run.entry_lines, history,
              run.start_time);
+  run.result.listed.push_back(listed_call(run.call, run.settings));
 }
 
 // -NEWDAY's steps.
@@ -352,6 +354,7 @@ int run_program(Run& run, const std::vector<std::string>& arguments) {
   run.arguments = arguments;
   const Outcome outcome = run_steps_to_end(run);
   release_run_lock(run.lock);
+  settle_run_result(run, outcome);
   return exit_status_of(outcome);
 }
 
