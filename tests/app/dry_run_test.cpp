@@ -92,6 +92,7 @@ TEST(DryRun, OnTheDemoShowsTheCallersEntryAndLeavesEveryFileAsItWas) {
   std::vector<std::string> expected{"The entry this call would add to callers.mec:"};
   for (const std::string& row : as_rows(entry)) expected.push_back(row);
   expected.push_back("The bulletin would then be compiled with: sh mecca.sh callers.mec");
+  expected.push_back("Left out, and so at their defaults: HI (no history), KD (no bulletins kept).");
   EXPECT_EQ(rows_below_panel(check.console), expected);
 }
 
@@ -177,7 +178,7 @@ const BrokenSetup setups[] = {
      msg::statement_count},
     {"DirectoryNamedLikeTheDataFile",
      [](const ScratchDir& d) { fs::create_directory(d.file("kestrin.dat")); },
-     msg::bad_data_file},
+     "Line 7: -DT names a directory, not a file."},
     {"RotationIndexBelowAHalf",
      [](const ScratchDir& d) { d.write("kestrin.dat", testing::record_file_bytes({"", "", "-3"})); },
      msg::bad_data_file},
@@ -190,7 +191,7 @@ const BrokenSetup setups[] = {
      msg::control_not_regular},
     {"DirectoryNamedLikeTheBulletin",
      [](const ScratchDir& d) { fs::create_directory(d.file("callers.mec")); },
-     msg::cannot_create_output},
+     "Line 9: -OU names a directory, not a file."},
     {"DirectoryNamedLikeTheNewBulletin",
      [](const ScratchDir& d) { fs::create_directory(d.file("callers2.mec")); },
      msg::cannot_create_output},
