@@ -228,8 +228,8 @@ void apply_line(Configured& c, const Text& line, long line_number, bool from_utf
 }
 
 // The file a statement names, as the run opens it; empty for none to look
-// at: no name, FM's "...", or a name of the node where the run knows no
-// node yet (the node's directory may come with the node's first call).
+// at: no name, FM's "...", or a name of the node where -NODE gave none (the
+// node then comes from the log, and the name is met where it is used).
 Text named_file(const Configured& c, const Statement& statement, const GivenStatement& given) {
   if (statement.value == Value::data_file) return c.names.data_file_name;
   if (given.value.empty() || (statement.list_file == format_list_file && given.value == "...")) {

@@ -309,8 +309,8 @@ TEST(StrictConfiguration, AFileStatementNamingADirectoryOrAMissingOneStops) {
             "line 1 of kestrin.cfg gives LG \"nodir/max.log\": the directory nodir does not exist");
 }
 
-// A node's directory may come with the node's first call: a name of the node
-// is looked at only where -NODE gives the node.
+// Without -NODE the node comes from the log later: a name of the node is
+// looked at as the configuration is read only where -NODE gives the node.
 TEST(StrictConfiguration, ANameOfTheNodeIsLookedAtWithTheNodeGiven) {
   const std::vector<std::string> lines{"-LUrun/node/{node:02x}/lastus.bbs"};
   testing::TestRun unknown;
