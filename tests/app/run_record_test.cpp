@@ -2,12 +2,14 @@
 // line that scrolled off below the panel, the final panel; in ASCII outside
 // a UTF-8 locale.
 #include "app/run_record.h"
+#include "app/run_result.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <regex>
 
+#include "core/messages.h"
 #include "support/board_runs.h"
 #include "support/fixtures.h"
 #include "support/program_runner.h"
@@ -148,6 +150,67 @@ TEST(OutcomeLine, SaysWhatTheRunDidAndItsExitStatus) {
       {{.other = "reset the variables"}, 0, "reset the variables; exit status 0"},
   };
   for (const auto& k : cases) EXPECT_EQ(outcome_line(k.result, k.status), k.line);
+}
+
+// How the run ended, as the end told it, becomes the last line's words.
+TEST(RunResultAtTheEnd, TakesTheStopsSentenceOrWhyNobodyWasListed) {
+  const struct {
+    const char* message;
+    const char* cause;
+    Outcome outcome;
+    RunMode mode;
+    const char* line;
+  } cases[] = {
+      {msg::no_caller, "the last user file names \"Sysop\", whom an EX statement excludes",
+       Outcome::nobody_listed, RunMode::normal,
+       "listed nobody: caller excluded by EX; exit status 0"},
+      {msg::no_caller, "the last session in max.log has no caller line with a name",
+       Outcome::nobody_listed, RunMode::normal,
+       "listed nobody: no caller name in the session; exit status 0"},
+      {msg::log_missing, "max.log is empty (error 63)", Outcome::failed, RunMode::normal,
+       "stopped: Can't find the log file; path or filename is incorrect.; exit status 1"},
+      // The new day's rewrite tells its cause alone; an unexpected error, nothing.
+      {"", "write kestrin.dat.new: No space left on device (error 61)", Outcome::failed,
+       RunMode::normal,
+       "stopped: write kestrin.dat.new: No space left on device (error 61); exit status 1"},
+      {"", "", Outcome::failed, RunMode::normal,
+       "stopped: an error that no step expected; exit status 1"},
+      {"", "", Outcome::completed, RunMode::reset, "reset the variables; exit status 0"},
+      {"", "", Outcome::completed, RunMode::new_day, "began the day's bulletin; exit status 0"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.line);
+    testing::TestRun t;
+    t.context.told_message = k.message;
+    t.context.told_cause = k.cause;
+    t.run.mode = k.mode;
+    settle_run_result(t.run, k.outcome);
+    EXPECT_EQ(outcome_line(t.run.result, exit_status_of(k.outcome)), k.line);
+  }
+}
+
+// A listing stays in the line when the run stops after it; -CHECK lists
+// nothing, and says what a run would list.
+TEST(RunResultAtTheEnd, KeepsTheCallsListed) {
+  testing::TestRun t;
+  t.run.call.caller_name = "Harold Becker";
+  t.run.settings.nd = " 1 ";
+  t.run.result.listed.push_back(listed_call(t.run.call, t.run.settings));
+  t.context.told_message = msg::not_compiled;
+  settle_run_result(t.run, Outcome::failed);
+  EXPECT_EQ(outcome_line(t.run.result, 1),
+            "listed Harold Becker (node 1), then stopped: The bulletin was not compiled.; exit "
+            "status 1");
+
+  testing::TestRun check;
+  check.run.call.caller_name = "Harold Becker";
+  check.run.settings.node = 7;  // the run's node before ND's
+  check.run.settings.nd = "{node}";
+  check.context.dry_run = true;
+  check.run.result.listed.push_back(listed_call(check.run.call, check.run.settings));
+  settle_run_result(check.run, Outcome::completed);
+  EXPECT_EQ(outcome_line(check.run.result, 0),
+            "checked: a run would list Harold Becker (node 7); exit status 0");
 }
 
 // A run of a day as the after-call batch runs it, with standard output and
