@@ -27,9 +27,12 @@ int main(int argc, char** argv) {
   Run run(console, files, system_clock(), comspec != nullptr ? comspec : "");
   run.program_name = program_name;
   // The run's one reading of the clock, taken here so that the record's
-  // heading tells the moment of the run's date and start time.
-  begin_record(console, record_heading(run_started(run.context), program_name, arguments));
+  // heading tells the moment of the run's date and start time, and so does
+  // a failure's line on standard error.
+  const ClockReading& started = run_started(run.context);
+  begin_record(console, record_heading(started, program_name, arguments));
+  console.report_moment = moment_text(started);
   const int status = run_program(run, arguments);
-  finish_console(console);
+  finish_console(console, outcome_line(run.result, status));
   return status;
 }

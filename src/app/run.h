@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_record.h"
 #include "capture/last_session.h"
 #include "capture/log_scan.h"
 #include "core/run_context.h"
@@ -45,6 +46,7 @@ struct Run {
   LastSession last_session;       // the early look at the log
   ScanResult scan;                // the sessions the log scan found to list
   std::vector<Text> entry_lines;  // the new entries as the rebuild wrote them
+  RunResult result;               // what the run did, for the record's last line
 };
 
 }  // namespace kestrin

@@ -1,17 +1,44 @@
 #include "app/run_record.h"
 
-#include <cstdio>
-
 namespace kestrin {
+
+namespace {
+
+Text call_text(const ListedCall& call) {
+  return call.node.empty() ? call.caller : call.caller + " (node " + call.node + ")";
+}
+
+Text calls_text(const std::vector<ListedCall>& calls) {
+  if (calls.size() == 1) return call_text(calls.front());
+  Text text = std::to_string(calls.size()) + " calls:";
+  for (size_t n = 0; n < calls.size(); ++n) text += (n == 0 ? " " : ", ") + call_text(calls[n]);
+  return text;
+}
+
+Text what_it_did(const RunResult& result) {
+  Text listed;
+  if (!result.listed.empty()) {
+    listed = (result.checked ? "checked: a run would list " : "listed ") + calls_text(result.listed);
+  }
+  if (!result.stopped.empty()) {
+    return (listed.empty() ? "" : listed + ", then ") + "stopped: " + result.stopped;
+  }
+  if (!listed.empty()) return listed;
+  if (!result.nobody_listed.empty()) return "listed nobody: " + result.nobody_listed;
+  return result.other;
+}
+
+}  // namespace
 
 Text record_heading(const ClockReading& now, const Text& program_name,
                     const std::vector<std::string>& arguments) {
-  char moment[32];
-  std::snprintf(moment, sizeof moment, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month,
-                now.day, now.hour, now.minute, now.second);
-  Text heading = Text(moment) + " " + program_name;
+  Text heading = moment_text(now) + " " + program_name;
   for (const std::string& argument : arguments) heading += " " + argument;
   return heading;
+}
+
+Text outcome_line(const RunResult& result, int exit_status) {
+  return what_it_did(result) + "; exit status " + std::to_string(exit_status);
 }
 
 }  // namespace kestrin

@@ -1,5 +1,7 @@
-// The heading of a run's record: when the run began and how it was called,
-// so that a log of many runs can be read run by run.
+// The record of a run, which a sysop reads in a log of many runs: its
+// heading (when the run began and how it was called) and its last line
+// (what the run did and its exit status), so that the log can be read run
+// by run.
 #pragma once
 
 #include <string>
@@ -14,5 +16,27 @@ namespace kestrin {
 // single blanks as given.
 Text record_heading(const ClockReading& now, const Text& program_name,
                     const std::vector<std::string>& arguments);
+
+// A call the run listed, as the last line names it.
+struct ListedCall {
+  Text caller;
+  Text node;  // empty when the run knows none
+};
+
+// What a run did, set where the run ends. A run lists one call; a run that
+// catches up on several sessions lists each in turn. A stop after a listing
+// keeps the listing.
+struct RunResult {
+  std::vector<ListedCall> listed = {};  // in the order they were listed
+  bool checked = false;                 // -CHECK: what a run would have listed
+  Text stopped = {};        // a failure's sentence, or its cause where it has none
+  Text nobody_listed = {};  // why a run that ended by design listed nobody
+  Text other = {};          // what a run of another kind did (the help text, a reset)
+};
+
+// "listed Harold Becker (node 1); exit status 0", "listed 3 calls: A, B, C;
+// ...", "listed nobody: caller excluded by EX; ...", "stopped: SENTENCE;
+// exit status 1".
+Text outcome_line(const RunResult& result, int exit_status);
 
 }  // namespace kestrin

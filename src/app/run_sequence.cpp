@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/command_line.h"
+#include "app/run_result.h"
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/bulletin_replacement.h"
 #include "bulletin/finish_run.h"
@@ -179,7 +180,7 @@ void scan_the_log(Run& run) {
 // What the rebuild lists: the caught-up calls, then the last one's.
 Listing listing_of(Run& run) {
   std::vector<EntryValues> entries;
-  for (ListedCall& caught : run.scan.caught_up) {
+  for (CaughtUpCall& caught : run.scan.caught_up) {
     entries.push_back({caught.call, caught.totals, run.settings});
   }
   if (run.scan.last.listed) entries.push_back({run.call, run.variables.totals, run.settings});
@@ -195,10 +196,17 @@ void rebuild(Run& run) {
 void finish(Run& run) {
   std::vector<Text> histories;
   const Text today = iso_today(run.context);
-  for (const ListedCall& caught : run.scan.caught_up) {
+  std::vector<ListedCall> listed;
+  for (const CaughtUpCall& caught : run.scan.caught_up) {
     histories.push_back(history_line(caught.call, run.settings, today));
+    listed.push_back(listed_call(caught.call, run.settings));
   }
-  if (run.scan.last.listed) histories.push_back(history_line(run.call, run.settings, today));
+  if (run.scan.last.listed) {
+    histories.push_back(history_line(run.call, run.settings, today));
+    listed.push_back(listed_call(run.call, run.settings));
+  }
+  // Kept by the record of a run that stops once its listing counts.
+  run.result.listed = listed;
   finish_run(run.context, run.settings, run.names, run.variables, run.entry_lines, histories,
              run.start_time);
 }
@@ -423,6 +431,7 @@ int run_program(Run& run, const std::vector<std::string>& arguments) {
   run.arguments = arguments;
   const Outcome outcome = run_steps_to_end(run);
   release_run_lock(run.lock);
+  settle_run_result(run, outcome);
   return exit_status_of(outcome);
 }
 

@@ -150,6 +150,7 @@ void report_check(RunContext& context, const Settings& settings, const RunFiles&
   }
   lines.push_back("The bulletin would then be compiled with: " +
                   compiler_command(context, settings, names));
+  lines.push_back(defaults_in_force(settings));
   show_below_panel(context, lines);
   show_status(context.console, msg::check_completed);
   show_file(context.console, names.output_file_name);

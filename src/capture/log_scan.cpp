@@ -200,7 +200,7 @@ void take_record_values(CallValues& call, const CallValues& record, const Text& 
 // One session of the catch-up, walked with values of its own; true when it
 // lists a call.
 bool scan_caught_up(LogScan& last, FileId log, long length, const CaughtUpSession& session,
-                    ListedCall& listed) {
+                    CaughtUpCall& listed) {
   listed.call = caught_up_values(last.call);
   LogScan scan{last.context, last.settings, last.names, last.eligibility, last.variables,
                listed.call};
@@ -220,7 +220,7 @@ void catch_up(LogScan& scan, FileId log, long length, long last_start, ScanResul
   result.catch_up = sessions_to_catch_up(scan.context, scan.names, scan.variables.listing,
                                          scan.task, last_start);
   for (const CaughtUpSession& session : result.catch_up.sessions) {
-    ListedCall listed;
+    CaughtUpCall listed;
     if (scan_caught_up(scan, log, length, session, listed)) result.caught_up.push_back(listed);
   }
   const Text passed = passed_over_note(result.catch_up, scan.names);

@@ -23,7 +23,7 @@ struct SessionOutcome {
 };
 
 struct ScanResult {
-  std::vector<ListedCall> caught_up;  // listed before the last session, oldest first
+  std::vector<CaughtUpCall> caught_up;  // listed before the last session, oldest first
   CatchUp catch_up;                   // the sessions passed over among them
   SessionOutcome last;
 };

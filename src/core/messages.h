@@ -29,6 +29,11 @@
   MESSAGE(cannot_keep_bulletin, "Can't keep the bulletin of the day before.") \
   MESSAGE(cannot_write_history, "Can't write the history file.") \
   MESSAGE(bad_keep_days, "The KD statement must give a number from 1 to 9.") \
+  /* Within "Line 8: -OU names a directory, not a file.". */ \
+  MESSAGE(unknown_statement, "is no statement KESTRIN knows") \
+  MESSAGE(statement_twice, "is given twice, and only one can count") \
+  MESSAGE(names_directory, "names a directory, not a file") \
+  MESSAGE(no_such_directory, "names a file in a directory that does not exist") \
   MESSAGE(listed_already, "The last call in the log is listed already.") \
   MESSAGE(check_completed, "Check completed: a run would list this call.") \
   MESSAGE(day_begun, "The day has begun already.") \

@@ -71,6 +71,7 @@ void show_file(Console& c, const Text& file_name) {
 
 // A long cause is broken at the last blank of a row, so that a word stays
 // whole; a path longer than half a row is cut where the row ends instead.
+// The record keeps the cause as one line.
 void show_cause(Console& c, int row, const Text& cause) {
   locate(c, row, 1);
   set_colour(c, light_grey, black);
@@ -79,8 +80,9 @@ void show_cause(Console& c, int row, const Text& cause) {
     size_t cut = rest.rfind(' ', screen_columns);
     if (cut == Text::npos || cut < screen_columns / 2) cut = screen_columns;
     put_text(c, rest.substr(0, cut));
-    put_line_break(c);
-    rest = rest.substr(rest[cut] == ' ' ? cut + 1 : cut);
+    const bool at_blank = rest[cut] == ' ';
+    continue_on_next_row(c, at_blank ? " " : "");
+    rest = rest.substr(at_blank ? cut + 1 : cut);
   }
   put_text(c, rest);
   put_line_break(c);

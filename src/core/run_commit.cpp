@@ -52,6 +52,7 @@ std::vector<PlanStep> prepare_and_note(RunContext& context, const RunFiles& name
     effects.insert(effects.end(), later.begin(), later.end());
     arm(context, Trap::data_file);
     save_variables(context, names, variables);
+    context.committed = true;
   } catch (...) {
     discard_steps(files, steps);
     throw;

@@ -59,8 +59,13 @@ struct RunContext {
 
   std::optional<ClockReading> started;  // see run_started
   std::optional<DeferredStop> deferred_stop;  // the first one
+  bool committed = false;  // the run's plan is noted in the data file: what it lists counts
   Trap trap = Trap::none;
   int panel_bottom_row = 6;
+  // What the run's end told below the panel (tell_cause), for the record's
+  // last line: its sentence (empty for a cause alone) and its cause.
+  Text told_message;
+  Text told_cause;
 };
 
 // The moment the run began. The clock is read once, at the first question

@@ -13,9 +13,9 @@
 
 namespace kestrin {
 
-// An SC, FM or EX statement's value, for its list file, with the line of
-// the configuration that gave it.
-struct ListStatement {
+// A statement of the configuration as it was read: its key (in capitals),
+// its value as stored, and its line.
+struct GivenStatement {
   Text key;
   Text value;
   long line = 0;
@@ -29,8 +29,9 @@ struct Settings {
   float up = 0;
   int keep_days = 0;  // the KD value: how many days' bulletins are kept, 0 for none
   int statement_count = 0;
-  std::vector<Text> keys_given;  // each key once, as first given, for the count's check
-  std::vector<ListStatement> lists;  // in the configuration's order
+  // Every statement, in the configuration's order: the lists' values for
+  // their list files, the keys given for the count's check and the defaults.
+  std::vector<GivenStatement> given;
   int screen_count = 0;
   int format_count = 0;
   int exclusion_count = 0;
@@ -174,7 +175,7 @@ struct CallValues {
 // A call a run lists before the last one (a session of the catch-up), with
 // the day's totals as they stood once it was counted, as the bulletin's
 // entry for it shows them.
-struct ListedCall {
+struct CaughtUpCall {
   CallValues call;
   DailyTotals totals;
 };

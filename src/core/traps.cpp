@@ -184,10 +184,12 @@ void tell_cause(RunContext& context, const Text& message, const Text& file_name,
   Console& console = context.console;
   const int row = free_row_below_panel(context);
   show_cause(console, row, cause);
+  context.told_message = message;
+  context.told_cause = cause;
   if (outcome != Outcome::failed) return;
   Text subject = message;
   if (!file_name.empty()) subject += (subject.empty() ? "" : " ") + upper_case(file_name);
-  report_line(console, "kestrin: " + (subject.empty() ? cause : subject + ": " + cause));
+  report_line(console, subject.empty() ? cause : subject + ": " + cause);
 }
 
 void stop_with_message(RunContext& context, const Text& message, const Text& file_name,

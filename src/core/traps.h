@@ -55,9 +55,10 @@ enum class CursorAfterStop { row6_column11, row6_column1, not_moved, below_cause
                                     CursorAfterStop cursor = CursorAfterStop::row6_column11,
                                     Outcome outcome = Outcome::failed);
 // Writes the cause of an end below the panel, after whatever is written
-// there already; for a failure also as one line "kestrin: MESSAGE FILE:
-// CAUSE" on standard error (report_line), an empty message or file name left
-// out.
+// there already; for a failure also as one line "kestrin: [MOMENT] MESSAGE
+// FILE: CAUSE" on standard error (report_line), an empty message or file
+// name left out. The context keeps the message and the cause for the
+// record's last line.
 void tell_cause(RunContext& context, const Text& message, const Text& file_name,
                 const Text& cause, Outcome outcome);
 [[noreturn]] void end_run(Outcome outcome);

@@ -60,27 +60,72 @@ Cell blank(const Console& c) {
   return Cell{' ', static_cast<unsigned char>(c.fg), static_cast<unsigned char>(c.bg)};
 }
 
-// The row that leaves the screen is kept in the record.
-void scroll_up(Console& c, std::string& out) {
-  record(c, shown(c, row_text(c, c.scroll_top)) + "\n");
-  for (int r = c.scroll_top; r < screen_rows; ++r) c.cells[r - 1] = c.cells[r];
-  c.cells[screen_rows - 1].fill(blank(c));
-  out += colour_of(c) + vt::scroll_up(c.scroll_top, screen_rows);
+// Row r goes on as the join says. A line that scrolled off ends where the
+// top scrolling row no longer goes on with it.
+void set_join(Console& c, int r, const RowJoin& join) {
+  c.joins[r - 1] = join;
+  if (r != c.scroll_top || join.continues || c.record_pending.empty()) return;
+  record(c, shown(c, c.record_pending) + "\n");
+  c.record_pending.clear();
 }
 
-void next_row(Console& c, std::string& out) {
+// The first n cells of row r as text.
+Text cells_text(const Console& c, int r, int n) {
+  Text text;
+  for (int column = 0; column < n; ++column) text += static_cast<char>(c.cells[r - 1][column].ch);
+  return text;
+}
+
+// Row r's part of its line: all of it up to the line's end, or, where the
+// row below goes on with the line, the cells that belong to it and the gap.
+Text line_part(const Console& c, int r, const RowJoin& below) {
+  if (!below.continues) return row_text(c, r);
+  return cells_text(c, r, below.above_cells) + below.gap;
+}
+
+// The row that leaves the screen is kept in the record, once its line has
+// ended; incoming: how the row that comes in at the bottom goes on.
+void scroll_up(Console& c, std::string& out, const RowJoin& incoming) {
+  const int top = c.scroll_top;
+  const RowJoin& below = top < screen_rows ? c.joins[top] : incoming;
+  c.record_pending += line_part(c, top, below);
+  if (!below.continues) {
+    record(c, shown(c, c.record_pending) + "\n");
+    c.record_pending.clear();
+  }
+  for (int r = top; r < screen_rows; ++r) {
+    c.cells[r - 1] = c.cells[r];
+    c.joins[r - 1] = c.joins[r];
+  }
+  c.cells[screen_rows - 1].fill(blank(c));
+  out += colour_of(c) + vt::scroll_up(top, screen_rows);
+}
+
+void next_row(Console& c, std::string& out, const RowJoin& join = {}) {
   c.pending_wrap = false;
+  c.located = false;
   c.column = 1;
   if (c.row == screen_rows) {
-    scroll_up(c, out);
+    scroll_up(c, out, join);
   } else {
     ++c.row;
   }
+  set_join(c, c.row, join);
   out += vt::cursor_to(c.row, c.column);
 }
 
+// What has been written into the row so far goes on in the next row.
+void wrap_to_next_row(Console& c, std::string& out, const Text& gap) {
+  const int written = c.pending_wrap ? screen_columns : c.column - 1;
+  next_row(c, out, RowJoin{true, written, gap});
+}
+
 void put_cell(Console& c, unsigned char b, std::string& out) {
-  if (c.pending_wrap) next_row(c, out);
+  if (c.pending_wrap) wrap_to_next_row(c, out, "");
+  // A line written from column 1 of a row the cursor was put on is a line
+  // of its own, whatever the row held before.
+  if (c.located && c.column == 1) set_join(c, c.row, RowJoin{});
+  c.located = false;
   c.cells[c.row - 1][c.column - 1] =
       Cell{b, static_cast<unsigned char>(c.fg), static_cast<unsigned char>(c.bg)};
   if (c.live_fd >= 0) out += shown(c, b);  // what no terminal is to show is not made
@@ -153,6 +198,13 @@ bool same_terminal(int a, int b) {
          sa.st_rdev == sb.st_rdev;
 }
 
+// ">>kestrin.log 2>&1", or one pipe for both, as cron gives its mail.
+bool same_file(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 Console console_for(int out_fd, int in_fd, const Environment& environment, int err_fd) {
@@ -168,6 +220,7 @@ Console console_for(int out_fd, int in_fd, const Environment& environment, int e
     c.record_fd = out_fd;
   }
   if (err_fd >= 0 && !same_terminal(err_fd, out_fd)) c.error_fd = err_fd;
+  c.reports_in_record = c.record_fd >= 0 && c.error_fd >= 0 && same_file(err_fd, out_fd);
   return c;
 }
 
@@ -194,6 +247,7 @@ void set_scroll_region(Console& c, int top) { c.scroll_top = top; }
 
 void clear_screen(Console& c) {
   for (auto& row : c.cells) row.fill(blank(c));
+  for (int r = 1; r <= screen_rows; ++r) set_join(c, r, RowJoin{});
   c.row = 1;
   c.column = 1;
   c.pending_wrap = false;
@@ -207,6 +261,7 @@ void locate(Console& c, int row, int column) {
   c.row = row;
   c.column = column;
   c.pending_wrap = false;
+  c.located = true;
   mirror(c, vt::cursor_to(row, column));
 }
 
@@ -236,6 +291,12 @@ void put_line_break(Console& c) {
   mirror(c, out);
 }
 
+void continue_on_next_row(Console& c, const Text& gap) {
+  std::string out;
+  wrap_to_next_row(c, out, gap);
+  mirror(c, out);
+}
+
 void put_child_output(Console& c, std::string_view bytes) {
   if (bytes.empty()) return;
   std::string out = c.live_fd >= 0 ? colour_of(c) : std::string();
@@ -258,14 +319,20 @@ void wait_for_key(Console& c) {
   if (c.key_fd >= 0 && isatty(c.key_fd)) read_one_key(c.key_fd);
 }
 
-void report_line(const Console& c, const Text& line) {
+void report_line(Console& c, const Text& line) {
   if (c.error_fd < 0) return;
-  std::string out;
+  std::string out = "kestrin: ";
+  if (!c.report_moment.empty()) out += c.report_moment + " ";
   for (const char ch : line) {
     const auto b = static_cast<unsigned char>(ch);
     out += b < 0x20 || b == 0x7F ? '?' : ch;
   }
-  write_all(c.error_fd, out + "\n");
+  out += "\n";
+  if (c.reports_in_record) {
+    c.held_reports += out;
+  } else {
+    write_all(c.error_fd, out);
+  }
 }
 
 Text row_text(const Console& c, int r) {
@@ -275,27 +342,54 @@ Text row_text(const Console& c, int r) {
   return end == Text::npos ? Text() : text.substr(0, end + 1);
 }
 
-Text transcript(const Console& c) {
+namespace {
+
+int last_written_row(const Console& c) {
   int last = 0;
   for (int r = 1; r <= screen_rows; ++r) {
     if (!row_text(c, r).empty()) last = r;
   }
+  return last;
+}
+
+}  // namespace
+
+Text transcript(const Console& c) {
   Text text;
-  for (int r = 1; r <= last; ++r) text += row_text(c, r) + "\n";
+  for (int r = 1; r <= last_written_row(c); ++r) text += row_text(c, r) + "\n";
   return text;
 }
 
-void finish_console(Console& c) {
+Text record_lines(const Console& c) {
+  const int last = last_written_row(c);
+  Text text;
+  for (int r = 1; r <= last; ++r) {
+    if (r == c.scroll_top) text += c.record_pending;
+    // The top scrolling row goes on with a line that scrolled off, never
+    // with the fixed row above it.
+    const bool goes_on = r < last && r + 1 != c.scroll_top && c.joins[r].continues;
+    const RowJoin below = goes_on ? c.joins[r] : RowJoin{};
+    text += line_part(c, r, below);
+    if (!below.continues) text += "\n";
+  }
+  if (last < c.scroll_top && !c.record_pending.empty()) text += c.record_pending + "\n";
+  return text;
+}
+
+void finish_console(Console& c, const Text& outcome) {
   if (c.live_fd >= 0) {
     mirror(c, cursor_after_last_row(c) + vt::restore(c.colours));
     release_terminal(c.live_fd);
     return;
   }
   std::string out;
-  for (char ch : transcript(c)) {
+  for (char ch : record_lines(c)) {
     out += ch == '\n' ? std::string(1, ch) : shown(c, static_cast<unsigned char>(ch));
   }
   record(c, out);
+  if (c.error_fd >= 0) write_all(c.error_fd, c.held_reports);
+  c.held_reports.clear();
+  if (!outcome.empty()) record(c, shown(c, outcome) + "\n");
 }
 
 }  // namespace kestrin

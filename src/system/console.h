@@ -2,8 +2,11 @@
 // a cursor and a current colour. Every operation changes the model and, when
 // live_fd is a terminal, is mirrored there at once with VT/ANSI sequences.
 // Off a terminal (or on a dumb one) the console writes the record of the run
-// to record_fd instead, as plain text: a heading line, each row as it
-// scrolls off the top of the scrolling rows, and at the end the final screen.
+// to record_fd instead, as plain text: a heading line, each line as it
+// scrolls off the top of the scrolling rows, and at the end the final screen
+// and the line that says what the run did. A record's lines are those the
+// program wrote, not the screen's rows: a line that went on in the next row
+// is one line there, so a long path can be pasted from it.
 #pragma once
 
 #include <array>
@@ -25,6 +28,15 @@ struct Cell {
   unsigned char bg = colour::black;
 };
 
+// How a row goes on from the row above it, for the record: a row of its own,
+// or the rest of the line above, whose first above_cells cells, then gap,
+// come before it.
+struct RowJoin {
+  bool continues = false;
+  int above_cells = 0;
+  Text gap;
+};
+
 struct Console {
   std::array<std::array<Cell, screen_columns>, screen_rows> cells{};
   int row = 1;  // cursor, from 1
@@ -40,6 +52,14 @@ struct Console {
   int error_fd = -1;          // where a failure's one-line report goes, -1 for none
   bool utf8 = false;          // code page 437 goes out as UTF-8, else as ASCII
   bool colours = true;        // colour sequences on the live terminal
+  std::array<RowJoin, screen_rows> joins{};
+  bool located = false;  // the cursor was put where it is, and nothing written since
+  Text record_pending;  // the beginning of a line that scrolled off, whose rest is still shown
+  // error_fd is the file of the record (">>kestrin.log 2>&1"): its lines are
+  // held and written at the end of the record, with the run they belong to.
+  bool reports_in_record = false;
+  Text held_reports;
+  Text report_moment;  // the run's start, "yyyy-mm-dd hh:mm:ss", after "kestrin:" on error_fd
 };
 
 // The value of an environment variable, nullptr when it is not set.
@@ -72,22 +92,32 @@ void hide_cursor(Console& c);
 void put_text(Console& c, const Text& t);
 // Column 1 of the next row, scrolling the scrolling rows below row 25.
 void put_line_break(Console& c);
+// The same, but the next row goes on with the line: the record joins the
+// two rows with gap between them (the blank a break at a word took).
+void continue_on_next_row(Console& c, const Text& gap);
 // Output of a child program: LF is a line break, CR returns to column 1,
 // TAB goes to the next tab stop; every other byte is shown as itself.
 void put_child_output(Console& c, std::string_view bytes);
 // Waits for one key when key_fd is a terminal (typed-ahead keys dropped).
 void wait_for_key(Console& c);
-// One line on error_fd, for a batch that keeps standard error: the bytes as
-// they are (a file's name as on disk), control bytes shown as "?".
-void report_line(const Console& c, const Text& line);
+// One line on error_fd, for a batch that keeps standard error: "kestrin: ",
+// the run's moment where it is known, then the bytes as they are (a file's
+// name as on disk), control bytes shown as "?". Held for the end of the
+// record when error_fd is the record's file.
+void report_line(Console& c, const Text& line);
 
 // Row r (from 1) as text with trailing blanks removed.
 Text row_text(const Console& c, int r);
 // Rows 1 to the last non-blank one, each followed by LF.
 Text transcript(const Console& c);
+// The lines of rows 1 to the last non-blank one as the record gives them:
+// each row that goes on from the row above joined to it, a line begun in a
+// row that scrolled off whole; each line followed by LF.
+Text record_lines(const Console& c);
 // The end of the program: a live terminal gets its cursor at column 1 of
 // the row after the last row written and is restored; a record ends with
-// the transcript.
-void finish_console(Console& c);
+// the final screen's lines, the held lines of error_fd and the outcome (what
+// the run did, one line; none when empty).
+void finish_console(Console& c, const Text& outcome = "");
 
 }  // namespace kestrin

@@ -44,6 +44,11 @@ Text today_text(const Clock& clock) { return date_text_of(clock()); }
 
 float time_of_day(const Clock& clock) { return seconds_of_day(clock()); }
 
+Text moment_text(const ClockReading& now) {
+  return four_digits(now.year) + "-" + two_digits(now.month) + "-" + two_digits(now.day) + " " +
+         two_digits(now.hour) + ":" + two_digits(now.minute) + ":" + two_digits(now.second);
+}
+
 Text date_text_of(const ClockReading& now) {
   return two_digits(now.month) + "-" + two_digits(now.day) + "-" + four_digits(now.year);
 }

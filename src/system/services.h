@@ -32,6 +32,8 @@ float time_of_day(const Clock& clock);
 // The same two of a reading already taken.
 Text date_text_of(const ClockReading& now);
 float seconds_of_day(const ClockReading& now);
+// "yyyy-mm-dd hh:mm:ss", as a log of many runs tells each run's moment.
+Text moment_text(const ClockReading& now);
 
 // The arguments after the program name joined with single blanks, leading
 // blanks dropped, a to z turned into capitals.

@@ -19,9 +19,12 @@ Text location_text(unsigned high, unsigned low) {
 void report_unhandled_error(Console& console, int number, unsigned location_high,
                             unsigned location_low) {
   put_line_break(console);
-  put_text(console, error_message(number) + " in " + "line " + "0" + " of " + "module " +
-                        "KESTRIN" + " " + " at address " +
-                        location_text(location_high, location_low));
+  const Text report = error_message(number) + " in " + "line " + "0" + " of " + "module " +
+                      "KESTRIN" + " " + " at address " +
+                      location_text(location_high, location_low);
+  put_text(console, report);
+  // A failed run all the same: a batch that keeps standard error sees it.
+  report_line(console, report);
   put_line_break(console);
   put_line_break(console);
   put_text(console, "Hit any key to return to system");

@@ -93,6 +93,7 @@ TEST(DryRun, OnTheDemoShowsTheCallersEntryAndLeavesEveryFileAsItWas) {
   std::vector<std::string> expected{"The entry this call would add to callers.mec:"};
   for (const std::string& row : as_rows(entry)) expected.push_back(row);
   expected.push_back("The bulletin would then be compiled with: sh mecca.sh callers.mec");
+  expected.push_back("Left out, and so at their defaults: HI (no history), KD (no bulletins kept).");
   EXPECT_EQ(rows_below_panel(check.console), expected);
 }
 
@@ -179,9 +180,30 @@ const BrokenSetup setups[] = {
        replace_in(d, "kestrin.cfg", "-EXSysop\r\n", "");
      },
      msg::statement_count},
+    // A typo in the configuration never passes in silence.
+    {"MistypedStatementKey",
+     [](const ScratchDir& d) { replace_in(d, "kestrin.cfg", "-OUcallers", "-UOcallers"); },
+     "Line 9: -UO is no statement KESTRIN knows."},
+    {"MistypedControlFileKey",
+     [](const ScratchDir& d) { replace_in(d, "kestrin.cfg", "-CF", "-FC"); },
+     "Line 10: -FC is no statement KESTRIN knows."},
+    {"StatementGivenTwice",
+     [](const ScratchDir& d) { d.write("kestrin.cfg", d.read("kestrin.cfg") + "-OUother\r\n"); },
+     "Line 14: -OU is given twice, and only one can count."},
+    {"OuNamingADirectory",
+     [](const ScratchDir& d) {
+       fs::create_directory(d.file("misc"));
+       set_statement(d, "OU", "misc");
+     },
+     "Line 9: -OU names a directory, not a file."},
+    {"LgInADirectoryThatDoesNotExist",
+     [](const ScratchDir& d) { set_statement(d, "LG", "logs/max.log"); },
+     "Line 8: -LG names a file in a directory that does not exist."},
+    {"OuLeftOut", [](const ScratchDir& d) { replace_in(d, "kestrin.cfg", "-OUcallers\r\n", ""); },
+     msg::statement_count},
     {"DirectoryNamedLikeTheDataFile",
      [](const ScratchDir& d) { fs::create_directory(d.file("kestrin.dat")); },
-     msg::bad_data_file},
+     "Line 7: -DT names a directory, not a file."},
     {"RotationIndexBelowAHalf",
      [](const ScratchDir& d) { d.write("kestrin.dat", testing::record_file_bytes({"", "", "-3"})); },
      msg::bad_data_file},
@@ -194,7 +216,7 @@ const BrokenSetup setups[] = {
      msg::control_not_regular},
     {"DirectoryNamedLikeTheBulletin",
      [](const ScratchDir& d) { fs::create_directory(d.file("callers.mec")); },
-     msg::cannot_create_output},
+     "Line 9: -OU names a directory, not a file."},
     {"DirectoryNamedLikeTheNewBulletin",
      [](const ScratchDir& d) { fs::create_directory(d.file("callers2.mec")); },
      msg::cannot_create_output},
@@ -223,6 +245,11 @@ const BrokenSetup setups[] = {
      [](const ScratchDir& d) { d.write("max.log", ": 14 Mar 17:40:11 MAX  Caller at 2400 bps\r\n"); },
      msg::no_session, 0},
     {"CallerExcluded", [](const ScratchDir& d) { set_statement(d, "EX", "Sample Caller"); },
+     msg::no_caller, 0},
+    {"CallerExcludedWithBlanksAroundTheName",
+     [](const ScratchDir& d) { set_statement(d, "EX", " Sample Caller "); }, msg::no_caller, 0},
+    {"CallerExcludedByALineWithBlanksBeforeTheDash",
+     [](const ScratchDir& d) { replace_in(d, "kestrin.cfg", "-EXSysop", "  -EXSample Caller"); },
      msg::no_caller, 0},
     {"ControlFileVetoes", [](const ScratchDir& d) { d.write("kestrin.ctl", "0\r\n1\r\n"); },
      msg::vetoed, 0},

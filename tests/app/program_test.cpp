@@ -70,11 +70,14 @@ TEST(Program, AFileNameTooLongForTheFileLineKeepsItsEnd) {
   const auto result = run_program_binary(ProgramRun{dir.path(), {name}, {"LC_ALL=C"}, ""});
   EXPECT_EQ(result.status, 1);
   const auto lines = lines_of(result.transcript);
-  ASSERT_EQ(lines.size(), 7u);  // the cause takes two rows
+  // The cause takes two rows of the screen and one line of the record.
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(panel_text(lines[2]), "Can't find configuration file.");
   // 66 characters of its end fill the line with the three dots.
   EXPECT_EQ(panel_text(lines[3]), "..." + std::string(43, 'D') + "/BOARD/KESTRIN-NODE.CFG");
   EXPECT_EQ(lines[3].back(), '|');
+  EXPECT_EQ(lines[5], "open /NO/SUCH/PLACE/" + std::string(60, 'D') +
+                          "/BOARD/KESTRIN-NODE.CFG: the directory /NO does not exist (error 76)");
 }
 
 TEST(Program, UnicodeLocaleDrawsTheFrameInBoxDrawingCharacters) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "core/messages.h"
 #include "support/board_runs.h"
@@ -28,6 +29,16 @@ using testing::ScratchDir;
 
 // A frozen clock when faketime is there, so that both runs fall on one day.
 std::string moment() { return testing::have_faketime() ? "1994-03-14 18:12:30" : ""; }
+
+// Standard error's lines without the run's moment after "kestrin:", which
+// each of them must carry.
+std::string without_moment(const std::string& error) {
+  static const std::regex dated("(^|\n)kestrin: [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ");
+  const auto dated_lines = std::distance(std::sregex_iterator(error.begin(), error.end(), dated),
+                                         std::sregex_iterator());
+  EXPECT_EQ(dated_lines, std::count(error.begin(), error.end(), '\n')) << error;
+  return std::regex_replace(error, dated, "$1kestrin: ");
+}
 
 ProgramResult run_in(const ScratchDir& dir, std::vector<std::string> environment = {}) {
   environment.push_back("LC_ALL=C");
@@ -143,9 +154,10 @@ TEST_P(SeenOnDayOne, KeepsItsSentenceAndTellsItsTrueCause) {
   EXPECT_EQ(cause.substr(cause.size() - std::min(cause.size(), c.cause.size())), c.cause)
       << result.transcript;
   const std::string line = "kestrin: " + std::string(c.message) + " " + c.file_line + ": ";
-  EXPECT_EQ(result.error.substr(0, line.size()), line) << result.error;
-  EXPECT_EQ(result.error.substr(result.error.size() - c.cause.size() - 1), c.cause + "\n");
-  EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
+  const std::string error = without_moment(result.error);
+  EXPECT_EQ(error.substr(0, line.size()), line) << error;
+  EXPECT_EQ(error.substr(error.size() - c.cause.size() - 1), c.cause + "\n");
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, SeenOnDayOne, ::testing::ValuesIn(seen),
@@ -179,7 +191,7 @@ TEST(Compiler, ACauseReachesStandardErrorBesideATerminal) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("/bin/sh could not run \"mecca callers.mec\" (status 127)"),
             std::string::npos);
-  EXPECT_EQ(result.error,
+  EXPECT_EQ(without_moment(result.error),
             "kestrin: The bulletin was not compiled. CALLERS.BBS: /bin/sh could not run "
             "\"mecca callers.mec\" (status 127)\n");
 }

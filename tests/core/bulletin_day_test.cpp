@@ -155,6 +155,10 @@ TEST(BulletinDay, BulletinThatCannotBeCreatedStops) {
     setup.ou = "nodir\\bulletin";
     DayRun d(setup);
     d.store(records(today, last_screen, " 1", " 1", " 12"));
+    // The directory is there when the configuration is read, and gone when
+    // the bulletin is made.
+    std::filesystem::create_directory(d.t.dir.file("nodir"));
+    d.fail_at(stopping_step, FileOp::open, "nodir/bulletin.mec", err::path_not_found);
     EXPECT_EQ(testing::run_to_date_text(d.t.run), 1);
     EXPECT_EQ(d.t.run.step, stopping_step);
     EXPECT_EQ(testing::status_line(d.t.console), msg::cannot_create_output);

@@ -101,13 +101,15 @@ TEST(Reset, CompletesWhenFilesAreMissing) {
   }
 }
 
+// Seen as the configuration is read, by the statement that names the log.
 TEST(Reset, LogInAMissingDirectoryStopsBeforeAnythingIsReset) {
   testing::Installation setup;
   setup.lg = "nodir\\max.log";
   ResetRun r(setup);
   EXPECT_EQ(r.reset(), 1);
-  EXPECT_EQ(testing::status_line(r.t.console), msg::log_missing);
-  EXPECT_EQ(testing::file_line(r.t.console), "NODIR\\MAX.LOG");
+  EXPECT_EQ(testing::status_line(r.t.console),
+            "Line 7: -LG names a file in a directory that does not exist.");
+  EXPECT_EQ(testing::file_line(r.t.console), "KESTRIN.CFG");
   EXPECT_EQ(r.t.console.row, 6);
   EXPECT_EQ(r.t.console.column, 11);
   EXPECT_EQ(r.t.dir.read("state.DAT"), r.data_before);

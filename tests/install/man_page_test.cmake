@@ -9,7 +9,9 @@ if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "man -l failed (${status}):\n${warnings}")
 endif()
 foreach(part "NAME" "SYNOPSIS" "DESCRIPTION" "OPTIONS" "CONFIGURATION" "EXIT STATUS" "FILES"
-             "ENVIRONMENT" "COMSPEC" "NO_COLOR" "TERM" "LC_ALL" "--version" "kestrin 1.0")
+             "ENVIRONMENT" "COMSPEC" "NO_COLOR" "TERM" "LC_ALL" "--version" "kestrin 1.0"
+             "EXAMPLES" "/usr/share/doc/kestrin/examples/" "after-call.sh" "kestrin.crontab"
+             "kestrin.logrotate" "/usr/share/doc/kestrin/README.md")
   string(FIND "${page}" "${part}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "\"${part}\" missing in the page:\n${page}")

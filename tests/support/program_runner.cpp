@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <stdexcept>
 
 extern char** environ;
@@ -105,8 +106,13 @@ bool is_frame_top(const std::string& line) {
   return line == "+" + std::string(78, '-') + "+" || line == utf8;
 }
 
+bool is_outcome(const std::string& line) {
+  static const std::regex outcome("; exit status [0-9]+$");
+  return std::regex_search(line, outcome);
+}
+
 // The record is its heading, the lines that scrolled off, then the final
-// screen, which begins with the panel's top row.
+// screen, which begins with the panel's top row, and the outcome line.
 void split_record(ProgramResult& result) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -123,7 +129,12 @@ void split_record(ProgramResult& result) {
   result.scrolled.assign(lines.begin() + 1, lines.begin() + static_cast<long>(screen));
   size_t screen_start = 0;
   for (size_t i = 0; i < screen; ++i) screen_start += lines[i].size() + 1;
-  result.transcript = result.output.substr(screen_start);
+  size_t screen_end = result.output.size();
+  if (is_outcome(lines.back())) {
+    result.outcome = lines.back();
+    screen_end -= lines.back().size() + 1;
+  }
+  result.transcript = result.output.substr(screen_start, screen_end - screen_start);
 }
 
 }  // namespace
@@ -144,16 +155,28 @@ std::string panel_text(const std::string& transcript, int row) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+Output log_output(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  return {-1, fd};
+}
+
+Output output_of(const ProgramRun& how) {
+  if (!how.log_file.empty()) return log_output(how.log_file);
+  return how.on_terminal ? terminal_output() : pipe_output();
+}
+
 ProgramResult run_program_binary(const ProgramRun& how) {
-  Output out = how.on_terminal ? terminal_output() : pipe_output();
+  Output out = output_of(how);
   std::FILE* error = std::tmpfile();
   if (error == nullptr) throw std::runtime_error("tmpfile failed");
+  const bool to_log = !how.log_file.empty();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out.write_end, 1);
-  posix_spawn_file_actions_adddup2(&actions, fileno(error), 2);
-  posix_spawn_file_actions_addclose(&actions, out.read_end);
+  posix_spawn_file_actions_adddup2(&actions, to_log ? out.write_end : fileno(error), 2);
+  if (out.read_end >= 0) posix_spawn_file_actions_addclose(&actions, out.read_end);
   posix_spawn_file_actions_addclose(&actions, out.write_end);
   posix_spawn_file_actions_addchdir_np(&actions, how.directory.c_str());
   std::vector<std::string> argv = command_of(how);
@@ -165,13 +188,13 @@ ProgramResult run_program_binary(const ProgramRun& how) {
   ::close(out.write_end);
   ProgramResult result;
   char buffer[4096];
-  for (;;) {
+  while (out.read_end >= 0) {
     const ssize_t n = ::read(out.read_end, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // a terminal's far end closed reads as EIO
     result.output.append(buffer, n);
   }
-  ::close(out.read_end);
+  if (out.read_end >= 0) ::close(out.read_end);
   if (spawned != 0) throw std::runtime_error("cannot start the program");
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -20,6 +20,9 @@ struct ProgramResult {
   std::string heading;
   std::vector<std::string> scrolled;
   std::string transcript;
+  // The record's last line, what the run did and its exit status
+  // ("listed ...; exit status 0"), which transcript leaves out.
+  std::string outcome;
 };
 
 struct ProgramRun {
@@ -30,6 +33,9 @@ struct ProgramRun {
   std::vector<std::string> environment;
   std::string faketime;  // e.g. "1994-03-14 18:12:30", the clock frozen there; empty: real time
   bool on_terminal = false;  // standard output a pseudo-terminal (in raw mode) instead of a pipe
+  // Both standard output and standard error appended to this file, as
+  // ">>kestrin.log 2>&1" does; output and error then stay empty.
+  std::string log_file = {};
 };
 
 ProgramResult run_program_binary(const ProgramRun& how);

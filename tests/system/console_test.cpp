@@ -639,13 +639,156 @@ TEST(ReportLine, OneLineWithControlBytesShownAsQuestionMarks) {
   ASSERT_EQ(pipe(ends), 0);
   Console c;
   c.error_fd = ends[1];
-  report_line(c, "kestrin: open bad\nname\x1b[2J\xc3\xa9.cfg: gone");
+  report_line(c, "open bad\nname\x1b[2J\xc3\xa9.cfg: gone");
   close(ends[1]);
   char buffer[256];
   const ssize_t n = read(ends[0], buffer, sizeof buffer);
   close(ends[0]);
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0),
             "kestrin: open bad?name?[2J\xc3\xa9.cfg: gone\n");
+}
+
+}  // namespace
+}  // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// A line that went on in the next row, because it was longer than the row
+// or a cause was broken at a word, is one line of the record, whether it
+// scrolled off or stayed on the final screen: a long path can be pasted.
+TEST(RecordLines, ALineThatGoesOnInTheNextRowIsOneLine) {
+  const std::string long_line = "open /bbs/" + std::string(100, 'p') + "/callers.mec: gone";
+  struct {
+    const char* what;
+    std::function<void(Console&)> write;
+    std::string lines;
+  } cases[] = {
+      {"written past column 80",
+       [&](Console& c) {
+         put_text(c, long_line);
+         put_line_break(c);
+       },
+       long_line + "\n"},
+      {"blanks at the break are kept",
+       [](Console& c) {
+         put_text(c, std::string(79, 'a') + "  b");
+         put_line_break(c);
+       },
+       std::string(79, 'a') + "  b\n"},
+      {"broken at a word, the blank given back",
+       [](Console& c) {
+         put_text(c, "first part");
+         continue_on_next_row(c, " ");
+         put_text(c, "second part");
+         put_line_break(c);
+         put_text(c, "next line");
+       },
+       "first part second part\nnext line\n"},
+      {"a row written anew from column 1 is a line of its own",
+       [](Console& c) {
+         put_text(c, std::string(84, 'x'));
+         locate(c, 2, 1);
+         put_text(c, "mine");
+       },
+       std::string(80, 'x') + "\nmine\n"},
+      {"a row written over in its middle goes on with the line",
+       [](Console& c) {
+         put_text(c, std::string(85, 'x'));
+         locate(c, 2, 3);
+         put_text(c, "y");
+       },
+       std::string(80, 'x') + "xxyxx\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Console c;
+    k.write(c);
+    EXPECT_EQ(record_lines(c), k.lines);
+  }
+}
+
+TEST(RecordLines, ALineBegunInARowThatScrolledOffIsWrittenWhole) {
+  RecordedConsole r;
+  set_scroll_region(r.c, 24);  // two rows scroll
+  locate(r.c, 24, 1);
+  const std::string first(150, 's');
+  put_text(r.c, first);  // rows 24 and 25
+  put_line_break(r.c);   // its first row scrolls off, the rest stays
+  EXPECT_EQ(r.recorded(), "") << "the line waits for its end";
+  const std::string second(170, 'e');  // three rows, two of them scrolling off
+  put_text(r.c, second);
+  put_line_break(r.c);
+  EXPECT_EQ(r.recorded(), first + "\n");
+  finish_console(r.c);
+  EXPECT_EQ(r.recorded(), std::string(23, '\n') + second + "\n");
+}
+
+struct ReportingConsole {
+  RecordedConsole r;
+  ReportingConsole() {
+    r.c.error_fd = r.c.record_fd;
+    r.c.reports_in_record = true;
+    r.c.report_moment = "2026-03-14 21:30:02";
+  }
+};
+
+// With ">>kestrin.log 2>&1" a failure's line stands with its run: after
+// the final screen, before the line that says what the run did, which
+// ends the record.
+TEST(Record, AFailuresLineSharingTheRecordsFileStandsBeforeTheOutcome) {
+  ReportingConsole shared;
+  Console& c = shared.r.c;
+  begin_record(c, "2026-03-14 21:30:02 kestrin");
+  put_text(c, "panel");
+  report_line(c, "Bad data file specified. KESTRIN.DAT: open kestrin.dat: gone");
+  EXPECT_EQ(shared.r.recorded(), "2026-03-14 21:30:02 kestrin\n");
+  finish_console(c, "stopped: Bad data file specified.; exit status 1");
+  EXPECT_EQ(shared.r.recorded(),
+            "panel\n"
+            "kestrin: 2026-03-14 21:30:02 Bad data file specified. KESTRIN.DAT: open kestrin.dat: "
+            "gone\n"
+            "stopped: Bad data file specified.; exit status 1\n");
+}
+
+TEST(Record, TheOutcomeIsWrittenInTheRecordsCharactersAndNeverOnATerminal) {
+  for (bool utf8 : {true, false}) {
+    RecordedConsole r;
+    r.c.utf8 = utf8;
+    finish_console(r.c, "listed J\x81rgen (node 1); exit status 0");
+    EXPECT_EQ(r.recorded(), utf8 ? "listed Jürgen (node 1); exit status 0\n"
+                                 : "listed J?rgen (node 1); exit status 0\n");
+  }
+  LiveConsole live;
+  finish_console(live.c, "listed Harold Becker (node 1); exit status 0");
+  EXPECT_EQ(live.sent().find("listed"), std::string::npos);
+}
+
+TEST(ConsoleFor, HoldsTheReportsOnlyWhereStandardErrorIsTheRecordsFile) {
+  char name[] = "/tmp/kestrin-record-XXXXXX";
+  const int log = mkstemp(name);
+  ASSERT_GE(log, 0);
+  const int same_log = open(name, O_WRONLY | O_APPEND);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const int same_pipe = dup(pipe_ends[1]);
+  const struct {
+    const char* what;
+    int out, err;
+    bool held;
+  } cases[] = {
+      {">>log 2>&1", log, log, true},
+      {"the log opened twice", log, same_log, true},
+      {"one pipe for both, as cron's mail", pipe_ends[1], same_pipe, true},
+      {"standard error apart", log, pipe_ends[1], false},
+  };
+  for (const auto& k : cases) {
+    const Console c = console_for(k.out, pipe_ends[0], environment_of({}), k.err);
+    EXPECT_EQ(c.error_fd, k.err) << k.what;
+    EXPECT_EQ(c.reports_in_record, k.held) << k.what;
+  }
+  for (int fd : {log, same_log, pipe_ends[0], pipe_ends[1], same_pipe}) close(fd);
+  unlink(name);
 }
 
 }  // namespace

@@ -281,5 +281,22 @@ TEST(UnhandledError, ReportLineThenTheKeyPromptFromTheCursor) {
   }
 }
 
+// A batch that keeps standard error finds this failed run too, dated.
+TEST(UnhandledError, ItsLineGoesToStandardErrorWithTheRunsMoment) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  Console c;
+  c.error_fd = ends[1];
+  c.report_moment = "2026-03-14 21:30:02";
+  report_unhandled_error(c, 61, 0x12, 0x3D);
+  ::close(ends[1]);
+  char buffer[256];
+  const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+  ::close(ends[0]);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0),
+            "kestrin: 2026-03-14 21:30:02 " + error_message(61) +
+                " in line 0 of module KESTRIN  at address 0012:003D\n");
+}
+
 }  // namespace
 }  // namespace kestrin
