@@ -13,6 +13,9 @@
   MESSAGE(vetoed, "User's privilege level is too high or too low.") \
   MESSAGE(control_not_regular, "The control file is not a regular file.") \
   MESSAGE(cannot_create_output, "Can't create output file.") \
+  MESSAGE(cannot_write_bulletin, "Can't write the bulletin.") \
+  MESSAGE(cannot_write_lists, "Can't write the list files.") \
+  MESSAGE(cannot_use_up_control, "Can't use up the control file.") \
   MESSAGE(statement_count, "The configuration file does not have the right amount of statements.") \
   MESSAGE(bad_format_file, "The Format file does not exist or is not in the correct format.") \
   MESSAGE(screen_lines, "Not enough lines in Screen file, check lines 2, 3, and 4.") \

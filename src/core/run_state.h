@@ -60,6 +60,7 @@ struct RunFiles {
   Text history_file_name;                   // HI; empty without one
   FileId format_file = no_file;             // the Format file while the time text holds it open
   Text format_fallback_cause;  // why the configured Format file gave way to the default
+  Text format_fallback_from;   // that configured Format file
 };
 
 // The six daily totals, in the order of the data file, with the number texts

@@ -1,5 +1,6 @@
 #include "core/traps.h"
 
+#include "core/failed_file.h"
 #include "core/messages.h"
 #include "core/panel.h"
 #include "text/error.h"
@@ -25,6 +26,20 @@ struct Stop {
   const char* message = nullptr;
   const Text* file = nullptr;
 };
+
+// The sentence a stop gives: the trap's, unless the failure concerns
+// another of the run's files than the trap stands for, which the sentence
+// and the file line then name. The output trap stands for the bulletin and
+// the new one beside it.
+void stop_naming_failed_file(RunContext& context, const RunFiles& names, const RunError& error,
+                             const Stop& stop, const Text& cause) {
+  const FailedFile failed = failed_file(context.files, names, error.path);
+  if (failed.message == nullptr) stop_with_message(context, stop.message, *stop.file, cause);
+  const bool the_trap_s = failed.message == stop.message ||
+                          (stop.message == msg::cannot_create_output &&
+                           failed.message == msg::cannot_write_bulletin);
+  stop_with_message(context, the_trap_s ? stop.message : failed.message, failed.name, cause);
+}
 
 Stop stop_of(Trap trap, const RunFiles& names) {
   switch (trap) {
@@ -78,10 +93,13 @@ Handling fall_back_to_default_format(RunContext& context, RunFiles& names, const
   close(context.files, names.format_file);
   names.format_file = no_file;
   if (names.format_file_name == "kestrin.for") {
-    stop_with_message(context, msg::bad_format_file, names.format_file_name,
-                      format_cause(names, error));
+    // The file line names the sysop's Format file, which failed first.
+    const Text& configured = names.format_fallback_from.empty() ? names.format_file_name
+                                                                : names.format_fallback_from;
+    stop_with_message(context, msg::bad_format_file, configured, format_cause(names, error));
   }
   names.format_fallback_cause = shown_cause(error);
+  names.format_fallback_from = names.format_file_name;
   names.format_file_name = "kestrin.for";
   return Handling::retry;
 }
@@ -100,7 +118,7 @@ Handling defer_history_stop(RunContext& context, const RunFiles& names, const Te
 Handling handle_failure(RunContext& context, RunFiles& names, const RunError& error) {
   const Text cause = shown_cause(error);
   const Stop stop = stop_of(context.trap, names);
-  if (stop.message != nullptr) stop_with_message(context, stop.message, *stop.file, cause);
+  if (stop.message != nullptr) stop_naming_failed_file(context, names, error, stop, cause);
   switch (context.trap) {
     case Trap::reset_step:
       close_all(context.files);
@@ -112,7 +130,8 @@ Handling handle_failure(RunContext& context, RunFiles& names, const RunError& er
       // Only a bulletin that is not there starts afresh: going on after any
       // other failure would empty a bulletin that holds the day's callers.
       if (error.number != err::file_not_found) {
-        stop_with_message(context, msg::cannot_create_output, names.output_file_name, cause);
+        stop_naming_failed_file(context, names, error,
+                                {msg::cannot_create_output, &names.output_file_name}, cause);
       }
       return Handling::went_on;
     case Trap::new_day:

@@ -50,20 +50,21 @@ RenameNames rename_names(FileTable& files, const Text& old_name, const Text& new
   RenameNames names{resolve_in(files, old_name), resolve_in(files, new_name), {}};
   names.what = "rename " + names.from.path + " to " + names.to.path;
   ask_fault(files, FileOp::rename, names.from.error != 0 ? old_name : names.from.path,
-            [&] { return names.what; });
-  if (names.from.error != 0) fail_because(names.from.error, names.what, names.from.problem);
-  if (names.to.error != 0) fail_because(names.to.error, names.what, names.to.problem);
-  if (!names.from.exists) fail_with_errno(ENOENT, names.what);
+            [&] { return names.what; }, &names.to.path);
+  // A rename's failure is the target's: the file that was to be made.
+  if (names.from.error != 0) fail_because(names.from.error, names.what, names.from.problem, names.to.path);
+  if (names.to.error != 0) fail_because(names.to.error, names.what, names.to.problem, names.to.path);
+  if (!names.from.exists) fail_with_errno(ENOENT, names.what, names.to.path);
   if (open_in_program(files, names.from.path) ||
       (names.to.exists && open_in_program(files, names.to.path))) {
-    fail_because(err::file_already_open, names.what, "the file is open in the program");
+    fail_because(err::file_already_open, names.what, "the file is open in the program", names.to.path);
   }
   return names;
 }
 
 void rename_or_fail(FileTable& files, const RenameNames& names) {
   const int e = disk_of(files).rename(names.from.path, names.to.path);
-  if (e != 0) fail_with_errno(e, names.what);
+  if (e != 0) fail_with_errno(e, names.what, names.to.path);
 }
 
 // The new file's bytes reach the disk before it takes the old one's name,
@@ -74,10 +75,10 @@ void sync_file(FileTable& files, const std::string& path) {
   Disk& disk = disk_of(files);
   DiskHandle handle = no_handle;
   int e = disk.open(path, O_RDONLY, handle);
-  if (e != 0) fail_with_errno(e, what);
+  if (e != 0) fail_with_errno(e, what, path);
   e = disk.sync(handle);
   disk.close(handle);
-  if (e != 0) fail_with_errno(e, what);
+  if (e != 0) fail_with_errno(e, what, path);
 }
 
 // A new file that is not to stay, removed as far as the disk lets it.
@@ -98,10 +99,10 @@ void write_and_sync(FileTable& files, Disk& disk, DiskHandle handle, const std::
   }
   int e = disk.write_at(handle, bytes.data(), lands, 0);
   if (e == 0 && lands < bytes.size()) e = ENOSPC;
-  if (e != 0) fail_with_errno(e, what);
+  if (e != 0) fail_with_errno(e, what, path);
   ask_fault(files, FileOp::sync, path, [&] { return what + " to the disk"; });
   e = disk.sync(handle);
-  if (e != 0) fail_with_errno(e, what + " to the disk");
+  if (e != 0) fail_with_errno(e, what + " to the disk", path);
   ask_fault(files, FileOp::close, path, [&] { return "close " + path; });
 }
 
@@ -135,10 +136,10 @@ void write_new_file(FileTable& files, const std::string& path, const std::string
   ask_fault(files, FileOp::open, path, [&] { return "create " + path; });
   Disk& disk = disk_of(files);
   const int removed = disk.remove(path);
-  if (removed != 0 && removed != ENOENT) fail_with_errno(removed, "remove " + path);
+  if (removed != 0 && removed != ENOENT) fail_with_errno(removed, "remove " + path, path);
   DiskHandle handle = no_handle;
   const int created = disk.open(path, O_WRONLY | O_CREAT | O_EXCL, handle);
-  if (created != 0) fail_with_errno(created, "create " + path);
+  if (created != 0) fail_with_errno(created, "create " + path, path);
   try {
     write_and_sync(files, disk, handle, path, bytes);
   } catch (const RunError&) {
@@ -149,19 +150,19 @@ void write_new_file(FileTable& files, const std::string& path, const std::string
   const int closed = disk.close(handle);
   if (closed != 0) {
     discard(disk, path);
-    fail_with_errno(closed, "close " + path);
+    fail_with_errno(closed, "close " + path, path);
   }
 }
 
 void delete_files(FileTable& files, const Text& name) {
   const DosName parts = split_dos_name(name);
   if (parts.error != 0) {
-    fail_because(parts.error, name.empty() ? "delete" : "delete " + name, parts.problem);
+    fail_because(parts.error, name.empty() ? "delete" : "delete " + name, parts.problem, name);
   }
   for (const std::string& directory : parts.directories) {
     if (has_wildcard(directory)) {
       fail_because(err::bad_file_name, "delete " + name,
-                   "\"*\" and \"?\" may stand only in the last part of the name");
+                   "\"*\" and \"?\" may stand only in the last part of the name", name);
     }
   }
   Disk& disk = disk_of(files);
@@ -169,26 +170,26 @@ void delete_files(FileTable& files, const Text& name) {
   const std::string pattern = directory.prefix + parts.last;
   const std::string what = "delete " + pattern;
   ask_fault(files, FileOp::remove, directory.error != 0 ? name : pattern, [&] { return what; });
-  if (directory.error != 0) fail_because(err::file_not_found, what, directory.problem);
+  if (directory.error != 0) fail_because(err::file_not_found, what, directory.problem, pattern);
   const std::vector<std::string> paths = files_to_delete(disk, parts, directory.prefix);
   if (paths.empty()) {
-    if (has_wildcard(parts.last)) fail_because(err::file_not_found, what, "no file matches");
-    fail_with_errno(ENOENT, what);
+    if (has_wildcard(parts.last)) fail_because(err::file_not_found, what, "no file matches", pattern);
+    fail_with_errno(ENOENT, what, pattern);
   }
   for (const std::string& path : paths) {
     if (open_in_program(files, path)) {
-      fail_because(err::file_already_open, "delete " + path, "the file is open in the program");
+      fail_because(err::file_already_open, "delete " + path, "the file is open in the program", path);
     }
   }
   for (const std::string& path : paths) {
     const int e = disk.remove(path);
-    if (e != 0) fail_with_errno(e, "delete " + path);
+    if (e != 0) fail_with_errno(e, "delete " + path, path);
   }
 }
 
 void rename_file(FileTable& files, const Text& old_name, const Text& new_name) {
   const RenameNames names = rename_names(files, old_name, new_name);
-  if (names.to.exists) fail_with_errno(EEXIST, names.what);
+  if (names.to.exists) fail_with_errno(EEXIST, names.what, names.to.path);
   rename_or_fail(files, names);
 }
 
@@ -217,17 +218,17 @@ bool file_exists(FileTable& files, const Text& name) { return resolve_in(files, 
 bool file_is_there(FileTable& files, const Text& name) {
   const ResolvedName resolved = resolve_in(files, name);
   const std::string what = "look for " + resolved.path;
-  if (resolved.error != 0) fail_because(resolved.error, what, resolved.problem);
+  if (resolved.error != 0) fail_because(resolved.error, what, resolved.problem, resolved.path);
   if (resolved.exists) return true;
   Disk& disk = disk_of(files);
   EntryInfo info;
   int e = disk.lstat(resolved.path, info);
   if (e == 0) return true;
-  if (e != ENOENT) fail_with_errno(e, what);
+  if (e != ENOENT) fail_with_errno(e, what, resolved.path);
   // Another letter case of the name is missing only where the listing said so.
   std::vector<std::string> names;
   e = disk.list(directory_part(resolved.path), names);
-  if (e != 0) fail_with_errno(e, "list the directory of " + resolved.path);
+  if (e != 0) fail_with_errno(e, "list the directory of " + resolved.path, resolved.path);
   return false;
 }
 
@@ -268,22 +269,22 @@ std::string read_whole_file(FileTable& files, const Text& name) {
 void write_whole_file(FileTable& files, const Text& name, const std::string& bytes) {
   const ResolvedName resolved = resolve_in(files, name);
   if (resolved.error != 0) {
-    fail_because(resolved.error, "write " + resolved.path, resolved.problem);
+    fail_because(resolved.error, "write " + resolved.path, resolved.problem, resolved.path);
   }
   Disk& disk = disk_of(files);
   // A link at the name is replaced, never written through.
   const std::string& target = resolved.path;
   if (open_in_program(files, target)) {
-    fail_because(err::file_already_open, "write " + target, "the file is open in the program");
+    fail_because(err::file_already_open, "write " + target, "the file is open in the program", target);
   }
   const std::string fresh = target + ".new";
   write_new_file(files, fresh, bytes);
   take_over_access(disk, target, fresh);
   const std::string what = "rename " + fresh + " to " + target;
   try {
-    ask_fault(files, FileOp::rename, fresh, [&] { return what; });
+    ask_fault(files, FileOp::rename, fresh, [&] { return what; }, &target);
     const int e = disk.rename(fresh, target);
-    if (e != 0) fail_with_errno(e, what);
+    if (e != 0) fail_with_errno(e, what, target);
   } catch (const RunError&) {
     discard(disk, fresh);
     throw;

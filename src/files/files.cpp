@@ -32,7 +32,7 @@ Target target_of(FileTable& files, const Text& name, const What& what) {
   const ResolvedName resolved = resolve_in(files, name);
   const std::string& path = resolved.error != 0 ? name : resolved.path;
   ask_fault(files, FileOp::open, path, [&] { return what(resolved.path); });
-  if (resolved.error != 0) fail_because(resolved.error, what(resolved.path), resolved.problem);
+  if (resolved.error != 0) fail_because(resolved.error, what(resolved.path), resolved.problem, resolved.path);
   return {resolved.path, resolved.exists};
 }
 
@@ -61,8 +61,7 @@ bool may_use(FileKind kind, EntryInfo::Kind entry) {
 }
 
 [[noreturn]] void fail_not_a_file(const std::string& path, EntryInfo::Kind kind) {
-  fail(err::device_unavailable,
-       "open " + path + ": is " + special_kind(kind) + ", not a regular file");
+  fail(err::device_unavailable, "open " + path + ": is " + special_kind(kind) + ", not a regular file");
 }
 
 // The length as the opening found it; a small text input gets a window of
@@ -86,7 +85,7 @@ FileId add_open_file(FileTable& files, OpenFile file) {
   const int e = file.disk->info(file.handle, info);
   if (e != 0 || info.kind == EntryInfo::Kind::directory) {
     file.disk->close(file.handle);
-    fail_with_errno(e != 0 ? e : EISDIR, opening(file.path));
+    fail_with_errno(e != 0 ? e : EISDIR, opening(file.path), file.path);
   }
   if (!may_use(file.kind, info.kind)) {
     file.disk->close(file.handle);
@@ -105,7 +104,7 @@ FileId add_open_file(FileTable& files, OpenFile file) {
   if (e == ENXIO && disk.stat(path, info) == 0 && info.kind != EntryInfo::Kind::regular) {
     fail_not_a_file(path, info.kind);
   }
-  fail_with_errno(e, what);
+  fail_with_errno(e, what, path);
 }
 
 // A file of the kind, opened on the table's disk.
@@ -148,14 +147,14 @@ OpenFile create_afresh(FileTable& files, FileKind kind, const Target& target, in
   Disk& disk = disk_of(files);
   if (target.exists) {
     const int e = disk.remove(target.path);
-    if (e != 0 && e != ENOENT) fail_with_errno(e, "remove " + target.path);
+    if (e != 0 && e != ENOENT) fail_with_errno(e, "remove " + target.path, target.path);
   }
   OpenFile file;
   file.kind = kind;
   file.path = target.path;
   file.disk = &disk;
   const int e = disk.open(target.path, flags | O_CREAT | O_EXCL, file.handle);
-  if (e != 0) fail_with_errno(e, "create " + target.path);
+  if (e != 0) fail_with_errno(e, "create " + target.path, target.path);
   return file;
 }
 
@@ -164,16 +163,18 @@ OpenFile create_afresh(FileTable& files, FileKind kind, const Target& target, in
 RunError finish_file(FileTable& files, OpenFile& file) {
   RunError refusal{0, {}};
   const int answer = files.fault ? files.fault(FileOp::close, file.path) : 0;
-  if (answer != 0) refusal = {answer, "close " + file.path + ": " + error_message(answer)};
+  if (answer != 0) refusal = {answer, "close " + file.path + ": " + error_message(answer), file.path};
   if (refusal.number == 0 && file.kind == FileKind::text_output) {
     const int e = flush_text_output(file, files.room);
     if (e != 0) {
-      refusal = {error_number_of_errno(e), "write " + file.path + ": " + std::strerror(e)};
+      refusal = {error_number_of_errno(e), "write " + file.path + ": " + std::strerror(e),
+                 file.path};
     }
   }
   const int closed = file.disk->close(file.handle);
   if (closed != 0 && refusal.number == 0) {
-    refusal = {error_number_of_errno(closed), "close " + file.path + ": " + std::strerror(closed)};
+    refusal = {error_number_of_errno(closed), "close " + file.path + ": " + std::strerror(closed),
+               file.path};
   }
   file.handle = no_handle;
   return refusal;
@@ -279,7 +280,7 @@ FileId open_text_output(FileTable& files, const Text& name) {
   const Target target = target_of(files, name, opening_for_writing);
   if (target.exists && open_in_program(files, target.path)) {
     fail_because(err::file_already_open, opening_for_writing(target.path),
-                 "the file is open in the program");
+                 "the file is open in the program", target.path);
   }
   return add_open_file(files, opened(files, FileKind::text_output, target.path,
                                      O_WRONLY | O_CREAT | O_TRUNC,
@@ -294,7 +295,7 @@ std::string creating(const std::string& path) { return path.empty() ? "create" :
 OpenFile created_file(FileTable& files, const Text& name, FileKind kind, int flags) {
   const Target target = target_of(files, name, creating);
   if (target.exists && open_in_program(files, target.path)) {
-    fail_because(err::file_already_open, creating(target.path), "the file is open in the program");
+    fail_because(err::file_already_open, creating(target.path), "the file is open in the program", target.path);
   }
   return create_afresh(files, kind, target, flags);
 }
@@ -302,7 +303,7 @@ OpenFile created_file(FileTable& files, const Text& name, FileKind kind, int fla
 void check_record_length(long record_length, const std::string& what) {
   if (record_length < 1 || record_length > max_text_length) {
     fail_because(err::bad_record_length, what,
-                 "records of " + std::to_string(record_length) + " bytes are not possible");
+                 "records of " + std::to_string(record_length) + " bytes are not possible", {});
   }
 }
 
@@ -342,7 +343,7 @@ FileId open_binary_read_only(FileTable& files, const Target& target) {
 
 FileId open_binary_for_reading(FileTable& files, const Text& name) {
   const Target target = target_of(files, name, opening);
-  if (!target.exists) fail_with_errno(ENOENT, opening(target.path));
+  if (!target.exists) fail_with_errno(ENOENT, opening(target.path), target.path);
   return open_binary_read_only(files, target);
 }
 

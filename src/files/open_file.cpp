@@ -41,7 +41,7 @@ OpenFile& open_file_of(FileTable& files, FileId f) {
   const auto found = files.impl->open.find(f);
   if (found == files.impl->open.end()) {
     fail_because(err::bad_file_name_or_number, "file number " + std::to_string(f),
-                 "no file is open under it");
+                 "no file is open under it", {});
   }
   return found->second;
 }
@@ -49,7 +49,8 @@ OpenFile& open_file_of(FileTable& files, FileId f) {
 OpenFile& transfer_file(FileTable& files, FileId f, FileKind kind) {
   OpenFile& file = open_file_of(files, f);
   if (file.kind != kind) {
-    fail_because(err::bad_file_mode, file.path, "the file is not open for this transfer");
+    fail_because(err::bad_file_mode, file.path, "the file is not open for this transfer",
+                 file.path);
   }
   return file;
 }
@@ -61,18 +62,38 @@ std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offs
   return static_cast<std::size_t>(std::clamp(taken, 0L, static_cast<long>(size)));
 }
 
-void fail_with_errno(int e, const std::string& what) {
+namespace {
+
+// The file a failure names is one the program was changing: a failure to
+// read a file is the armed trap's to tell (a list file read for a bad
+// rotation index is the data file's fault, not the list file's).
+std::string changed_file(const std::string& what, const std::string& path) {
+  for (const char* verb : {"write ", "create ", "rename ", "delete ", "remove ", "close ", "link "}) {
+    if (what.rfind(verb, 0) == 0) return path;
+  }
+  return what.find(" for writing") != std::string::npos ? path : std::string();
+}
+
+}  // namespace
+
+void fail_with_errno(int e, const std::string& what, const std::string& path) {
   // A file the program writes is never written through a link: the opening
   // for writing refuses it (O_NOFOLLOW).
   if (e == ELOOP) {
-    fail(error_number_of_errno(e), what + ": it is a symbolic link, which the program does not "
-                                          "write through");
+    fail_on(changed_file(what, path), error_number_of_errno(e),
+            what + ": it is a symbolic link, which the program does not write through");
   }
-  fail(error_number_of_errno(e), what + ": " + std::strerror(e));
+  fail_on(changed_file(what, path), error_number_of_errno(e), what + ": " + std::strerror(e));
 }
 
-void fail_because(int number, const std::string& what, const std::string& reason) {
-  fail(number, what + ": " + reason);
+// A check of the layer's own that finds the bytes wrong (a text too long
+// for its record) is no failure of the file: the value's owner is told.
+void fail_because(int number, const std::string& what, const std::string& reason,
+                  const std::string& path) {
+  const bool of_the_bytes = number == err::bad_record_length ||
+                            number == err::illegal_function_call ||
+                            number == err::bad_record_number || number == err::input_past_end;
+  fail_on(of_the_bytes ? std::string() : changed_file(what, path), number, what + ": " + reason);
 }
 
 // One file through all its openings, as its disk names it.

@@ -101,18 +101,23 @@ OpenFile& open_file_of(FileTable& files, FileId f);
 OpenFile& transfer_file(FileTable& files, FileId f, FileKind kind);
 
 // A failure's cause is the operation and its file, `what` ("read line 3 of
-// day.scr", "rename callers2.mec to /bbs/callers.mec"), and the reason.
-[[noreturn]] void fail_with_errno(int e, const std::string& what);
+// day.scr", "rename callers2.mec to /bbs/callers.mec"), and the reason;
+// `path` is the file the operation concerns, which the error carries when
+// the operation was to change it (write, create, rename, delete, close).
+[[noreturn]] void fail_with_errno(int e, const std::string& what, const std::string& path);
 // For a refusal of the seam or a check of the file layer's own.
-[[noreturn]] void fail_because(int number, const std::string& what, const std::string& reason);
+[[noreturn]] void fail_because(int number, const std::string& what, const std::string& reason,
+                               const std::string& path);
 
 // Fails as the system would when the seam refuses the operation; `what`
-// makes the operation's words, only then.
+// makes the operation's words, only then. The failure names the file of
+// `path`, or of `failing` where that is another (a rename's target).
 template <class What>
-void ask_fault(FileTable& files, FileOp op, const std::string& path, const What& what) {
+void ask_fault(FileTable& files, FileOp op, const std::string& path, const What& what,
+               const std::string* failing = nullptr) {
   if (!files.fault) return;
   const int number = files.fault(op, path);
-  if (number != 0) fail_because(number, what(), error_message(number));
+  if (number != 0) fail_because(number, what(), error_message(number), failing ? *failing : path);
 }
 
 // How many of the `size` bytes of a write at `offset` the disk takes: all of

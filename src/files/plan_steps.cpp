@@ -29,7 +29,7 @@ std::optional<FileIdentity> identity_at(Disk& disk, const std::string& path) {
 FileIdentity identity_for_step(FileTable& files, const std::string& path) {
   EntryInfo info;
   const int e = disk_of(files).lstat(path, info);
-  if (e != 0) fail_with_errno(e, "look at " + path);
+  if (e != 0) fail_with_errno(e, "look at " + path, path);
   return identity_of(info);
 }
 
@@ -73,9 +73,9 @@ enum class Made { before, now, left_alone };
 
 void rename_or_fail(FileTable& files, const std::string& from, const std::string& to) {
   const std::string what = "rename " + from + " to " + to;
-  ask_fault(files, FileOp::rename, from, [&] { return what; });
+  ask_fault(files, FileOp::rename, from, [&] { return what; }, &to);
   const int e = disk_of(files).rename(from, to);
-  if (e != 0) fail_with_errno(e, what);
+  if (e != 0) fail_with_errno(e, what, to);
 }
 
 // A file that takes a new name while another is to take its old one (the
@@ -85,9 +85,10 @@ void rename_or_fail(FileTable& files, const std::string& from, const std::string
 void keep_under_both_names(FileTable& files, const PlanStep& step) {
   Disk& disk = disk_of(files);
   const std::string fresh = step.path + new_suffix;
-  ask_fault(files, FileOp::rename, step.from, [&] { return "link " + step.from + " to " + fresh; });
+  ask_fault(files, FileOp::rename, step.from, [&] { return "link " + step.from + " to " + fresh; },
+            &step.path);
   const int removed = disk.remove(fresh);
-  if (removed != 0 && removed != ENOENT) fail_with_errno(removed, "remove " + fresh);
+  if (removed != 0 && removed != ENOENT) fail_with_errno(removed, "remove " + fresh, fresh);
   if (disk.link(step.from, fresh) != 0) {
     rename_or_fail(files, step.from, step.path);
     return;
@@ -107,7 +108,7 @@ Made make_step(FileTable& files, const PlanStep& step, bool refilled) {
     if (identity_at(disk, step.path) != step.identity) return Made::before;
     ask_fault(files, FileOp::remove, step.path, [&] { return "delete " + step.path; });
     const int e = disk.remove(step.path);
-    if (e != 0 && e != ENOENT) fail_with_errno(e, "delete " + step.path);
+    if (e != 0 && e != ENOENT) fail_with_errno(e, "delete " + step.path, step.path);
     return Made::now;
   }
   if (identity_at(disk, step.path) == step.identity) return Made::before;

@@ -35,7 +35,7 @@ off_t record_offset(const OpenFile& file, const char* verb) {
   const off_t last_start = std::numeric_limits<off_t>::max() - r;
   if (file.next - 1 > last_start / r) {
     fail_because(err::bad_record_number, record_transfer(verb, file),
-                 "no file can reach that far");
+                 "no file can reach that far", file.path);
   }
   return static_cast<off_t>(file.next - 1) * r;
 }
@@ -43,7 +43,7 @@ off_t record_offset(const OpenFile& file, const char* verb) {
 long length_of_file(const OpenFile& file) {
   off_t size = 0;
   const int e = size_of_file(file, size);
-  if (e != 0) fail_with_errno(e, "take the length of " + file.path);
+  if (e != 0) fail_with_errno(e, "take the length of " + file.path, file.path);
   return static_cast<long>(size);
 }
 
@@ -97,16 +97,16 @@ void write_record_text(FileTable& files, FileId f, const Text& t) {
   const long length = length_of(t);
   if (2 + length > file.record_length) {
     fail_because(err::bad_record_length, record_transfer("write", file),
-                 too_long_for_record(length, file.record_length));
+                 too_long_for_record(length, file.record_length), file.path);
   }
   const off_t offset = record_offset(file, "write");
   ask_fault(files, FileOp::write, file.path, [&] { return record_transfer("write", file); });
-  if (!file.writable) fail_with_errno(file.write_refusal, record_transfer("write", file));
+  if (!file.writable) fail_with_errno(file.write_refusal, record_transfer("write", file), file.path);
   std::string bytes{static_cast<char>(length & 0xff), static_cast<char>(length >> 8)};
   bytes += t;
   const off_t end = offset + static_cast<off_t>(bytes.size());
   const int e = write_or_cut_back(files, file, bytes, offset, file.length);
-  if (e != 0) fail_with_errno(e, record_transfer("write", file));
+  if (e != 0) fail_with_errno(e, record_transfer("write", file), file.path);
   grow_to(files, file, end);
   ++file.next;
   file.at_end = false;
@@ -125,7 +125,7 @@ Text read_record_text(FileTable& files, FileId f) {
       file.head.assign(record_file_head, '\0');
       std::size_t head_got = 0;
       const int e = read_file_at(file, file.head.data(), file.head.size(), 0, head_got);
-      if (e != 0) fail_with_errno(e, record_transfer("read", file));
+      if (e != 0) fail_with_errno(e, record_transfer("read", file), file.path);
       file.head.resize(head_got);
       file.head_read = true;
     }
@@ -134,14 +134,14 @@ Text read_record_text(FileTable& files, FileId f) {
     file.head.copy(record.data(), got, std::min(from, file.head.size()));
   } else {
     const int e = read_file_at(file, record.data(), record.size(), offset, got);
-    if (e != 0) fail_with_errno(e, record_transfer("read", file));
+    if (e != 0) fail_with_errno(e, record_transfer("read", file), file.path);
   }
   // Bytes past the file's end read as 0, as they always did.
   const long length = static_cast<long>(byte_at(record.data(), 0) | byte_at(record.data(), 1) << 8);
   if (2 + length > file.record_length) {
     fail_because(err::bad_record_length, record_transfer("read", file),
                  "its length of " + std::to_string(length) + " bytes does not fit a record of " +
-                     std::to_string(file.record_length) + " bytes");
+                     std::to_string(file.record_length) + " bytes", file.path);
   }
   Text t = record.substr(2, static_cast<std::size_t>(length));
   file.at_end = got < static_cast<std::size_t>(2 + length);
@@ -154,7 +154,7 @@ void seek_record(FileTable& files, FileId f, long n) {
   if (n < 1) {
     fail_because(err::bad_record_number,
                  "go to record " + std::to_string(n) + " of " + file.path,
-                 "records count from 1");
+                 "records count from 1", file.path);
   }
   file.next = n;
   file.at_end = false;
@@ -164,14 +164,14 @@ Text read_block(FileTable& files, FileId f, long n) {
   OpenFile& file = transfer_file(files, f, FileKind::binary);
   if (n < 0 || n > max_text_length) {
     fail_because(err::illegal_function_call, block_transfer(file),
-                 "a block of " + std::to_string(n) + " bytes is not possible");
+                 "a block of " + std::to_string(n) + " bytes is not possible", file.path);
   }
   ask_fault(files, FileOp::read, file.path, [&] { return block_transfer(file); });
   Text block(static_cast<std::size_t>(n), '\0');
   std::size_t got = 0;
   const int e =
       read_file_at(file, block.data(), block.size(), static_cast<off_t>(file.next - 1), got);
-  if (e != 0) fail_with_errno(e, block_transfer(file));
+  if (e != 0) fail_with_errno(e, block_transfer(file), file.path);
   file.next += static_cast<long>(got);
   file.at_end = got < block.size();
   return block;
@@ -181,7 +181,7 @@ void seek_byte(FileTable& files, FileId f, long p) {
   OpenFile& file = transfer_file(files, f, FileKind::binary);
   if (p < 1) {
     fail_because(err::bad_record_number, "go to byte " + std::to_string(p) + " of " + file.path,
-                 "bytes count from 1");
+                 "bytes count from 1", file.path);
   }
   file.next = p;
   file.at_end = false;
@@ -190,12 +190,12 @@ void seek_byte(FileTable& files, FileId f, long p) {
 void write_block(FileTable& files, FileId f, const std::string& bytes) {
   OpenFile& file = transfer_file(files, f, FileKind::binary);
   ask_fault(files, FileOp::write, file.path, [&] { return block_write(file); });
-  if (!file.writable) fail_with_errno(file.write_refusal, block_write(file));
+  if (!file.writable) fail_with_errno(file.write_refusal, block_write(file), file.path);
   off_t before = 0;
   const int sized = size_of_file(file, before);
-  if (sized != 0) fail_with_errno(sized, block_write(file));
+  if (sized != 0) fail_with_errno(sized, block_write(file), file.path);
   const int e = write_or_cut_back(files, file, bytes, static_cast<off_t>(file.next - 1), before);
-  if (e != 0) fail_with_errno(e, block_write(file));
+  if (e != 0) fail_with_errno(e, block_write(file), file.path);
   file.next += static_cast<long>(bytes.size());
   file.at_end = false;
 }
@@ -205,7 +205,7 @@ void sync_open_file(FileTable& files, FileId f) {
   const std::string what = "write " + file.path + " to the disk";
   ask_fault(files, FileOp::sync, file.path, [&] { return what; });
   const int e = file.disk->sync(file.handle);
-  if (e != 0) fail_with_errno(e, what);
+  if (e != 0) fail_with_errno(e, what, file.path);
 }
 
 long byte_position(FileTable& files, FileId f) {
@@ -216,7 +216,7 @@ long file_length(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);
   if (file.kind != FileKind::record && file.kind != FileKind::binary) {
     fail_because(err::bad_file_mode, "take the length of " + file.path,
-                 "the file is open as text");
+                 "the file is open as text", file.path);
   }
   ask_fault(files, FileOp::length, file.path, [&] { return "take the length of " + file.path; });
   return length_of_file(file);

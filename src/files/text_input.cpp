@@ -209,7 +209,7 @@ FileId open_template_input(FileTable& files, const Text& name) {
   if (e != 0) {
     const std::string path = file.path;
     close(files, f);
-    fail_with_errno(e, "read " + path);
+    fail_with_errno(e, "read " + path, path);
   }
   TextInput& in = file.input;
   in.from_utf8 = is_utf8(survey);
@@ -229,7 +229,7 @@ TemplateCoding coding_of(FileTable& files, FileId f) {
 namespace {
 
 [[noreturn]] void fail_to_read_line(int e, const OpenFile& file) {
-  fail_with_errno(e, reading_line(file));
+  fail_with_errno(e, reading_line(file), file.path);
 }
 
 // Text input: no byte left, or the next is 26.
@@ -243,14 +243,14 @@ inline bool input_at_end(OpenFile& file) {
 void take_next_line(FileTable& files, OpenFile& file, LineSink& sink) {
   ask_fault(files, FileOp::read, file.path, [&] { return reading_line(file); });
   if (input_at_end(file)) {
-    fail_because(err::input_past_end, reading_line(file), end_reached(file));
+    fail_because(err::input_past_end, reading_line(file), end_reached(file), file.path);
   }
   const int refusal = take_line(file, sink);
   if (refusal < 0) {
     fail_because(err::illegal_function_call, reading_line(file),
-                 "the line is longer than " + std::to_string(max_text_length) + " bytes");
+                 "the line is longer than " + std::to_string(max_text_length) + " bytes", file.path);
   }
-  if (refusal != 0) fail_with_errno(refusal, reading_line(file));
+  if (refusal != 0) fail_with_errno(refusal, reading_line(file), file.path);
   ++file.input.lines_read;
 }
 
@@ -259,10 +259,10 @@ void take_next_line(FileTable& files, OpenFile& file, LineSink& sink) {
 OpenFile& line_source(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);
   if (file.kind == FileKind::text_output) {
-    fail_because(err::input_past_end, "read " + file.path, "the file is open for writing");
+    fail_because(err::input_past_end, "read " + file.path, "the file is open for writing", file.path);
   }
   if (file.kind != FileKind::text_input) {
-    fail_because(err::bad_file_mode, "read " + file.path, "the file is not open as text");
+    fail_because(err::bad_file_mode, "read " + file.path, "the file is not open as text", file.path);
   }
   return file;
 }
@@ -308,7 +308,7 @@ long text_input_length(FileTable& files, FileId f) {
   ask_fault(files, FileOp::length, file.path, [&] { return "take the length of " + file.path; });
   off_t size = 0;
   const int e = size_of_file(file, size);
-  if (e != 0) fail_with_errno(e, "take the length of " + file.path);
+  if (e != 0) fail_with_errno(e, "take the length of " + file.path, file.path);
   return static_cast<long>(size);
 }
 
@@ -317,7 +317,7 @@ long lines_read(FileTable& files, FileId f) { return open_file_of(files, f).inpu
 bool at_end(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);
   if (file.kind == FileKind::text_output) {
-    fail_because(err::bad_file_mode, "read " + file.path, "the file is open for writing");
+    fail_because(err::bad_file_mode, "read " + file.path, "the file is open for writing", file.path);
   }
   if (file.kind != FileKind::text_input) return file.at_end;
   return input_at_end(file);

@@ -38,7 +38,7 @@ void end_pending_line(FileTable& files, OpenFile& file, std::size_t before) {
   const int e = flush_text_output(file, files.room);
   if (e != 0) {
     out.pending.resize(before);
-    fail_with_errno(e, "write " + file.path);
+    fail_with_errno(e, "write " + file.path, file.path);
   }
 }
 

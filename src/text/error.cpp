@@ -31,6 +31,10 @@ void fail(int number) { throw RunError{number, {}}; }
 
 void fail(int number, std::string cause) { throw RunError{number, std::move(cause)}; }
 
+void fail_on(const std::string& path, int number, std::string cause) {
+  throw RunError{number, std::move(cause), path};
+}
+
 void place_cause(RunError& error, const std::string& where) {
   error.cause = where + ": " + (error.cause.empty() ? error_message(error.number) : error.cause);
 }

@@ -14,10 +14,14 @@ struct RunError {
   // words ("rename callers2.mec to /bbs/callers.mec: No space left on
   // device"); empty when nothing more than the number is known.
   std::string cause;
+  // The file the failed operation concerns, as the file layer found it
+  // (the one a rename moves); empty for a failure of no one file.
+  std::string path = {};
 };
 
 [[noreturn]] void fail(int number);
 [[noreturn]] void fail(int number, std::string cause);
+[[noreturn]] void fail_on(const std::string& path, int number, std::string cause);
 
 // The message of the error table, "Unprintable error" for a number it lacks.
 std::string error_message(int number);

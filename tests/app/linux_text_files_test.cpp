@@ -184,7 +184,7 @@ const SpecialCase special_cases[] = {
     {"kestrin.ctl", false, msg::control_not_regular, "KESTRIN.CTL"},
     {"kestrin.ctl", true, msg::control_not_regular, "KESTRIN.CTL"},
     {"callers.mec", false, msg::cannot_create_output, "CALLERS.MEC"},
-    {"day.for", false, msg::bad_format_file, "KESTRIN.FOR"},
+    {"day.for", false, msg::bad_format_file, "DAY.FOR"},
     {"max.log", false, msg::log_missing, "MAX.LOG"},
     {"max.log", true, msg::log_missing, "MAX.LOG"},
 };

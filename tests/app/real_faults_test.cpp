@@ -158,7 +158,7 @@ void directory_for_new_bulletin(const ScratchDir& dir) { directory_for(dir, "cal
 
 const RealFault real_faults[] = {
     // Reading the configuration fills the list files: the first file made.
-    {"ReadOnlyDirectory", read_only_directory, msg::config_missing, "KESTRIN.CFG", Left::old,
+    {"ReadOnlyDirectory", read_only_directory, msg::cannot_write_lists, "SCR.(X)", Left::old,
      Left::old, nullptr, "create scr.(x): Permission denied (error 75)"},
     // The lock is the directory's: nothing is read before it is taken.
     {"UnreadableDirectory", unreadable_directory, msg::lock_unavailable, "KESTRIN.DAT", Left::old,
@@ -177,7 +177,7 @@ const RealFault real_faults[] = {
      "Line 7: -DT names a directory, not a file.", "KESTRIN.CFG", Left::old, Left::directory,
      nullptr, "line 7 of kestrin.cfg gives DT \"...\": kestrin.dat is a directory"},
     {"DirectoryNamedLikeTheNewBulletin", directory_for_new_bulletin, msg::cannot_create_output,
-     "CALLERS.MEC", Left::old, Left::old, nullptr,
+     "CALLERS2.MEC", Left::old, Left::old, nullptr,
      "remove callers2.mec: Is a directory (error 75)"},
 };
 
@@ -296,13 +296,13 @@ void PrintTo(const FullDisk& c, std::ostream* out) { *out << c.name; }
 
 const FullDisk full_disks[] = {
     // Not a block for the first list file.
-    {"FullFromTheStart", 0, msg::config_missing, "KESTRIN.CFG", Left::old,
+    {"FullFromTheStart", 0, msg::cannot_write_lists, "SCR.(X)", Left::old,
      "line 11 of kestrin.cfg: write record 1 of scr.(x): No space left on device (error 61)"},
     // Room for the three list files, none for the new bulletin, whose
-    // lines reach the disk when it is closed at the end: the sentence is
-    // the Screen file's, the cause the new bulletin's. The call is counted
-    // with the bulletin that lists it, so the data file stays as it was.
-    {"FullWhenTheNewBulletinIsWritten", 3, msg::screen_lines, "DAY.SCR", Left::old,
+    // lines reach the disk when it is closed at the end: the sentence and
+    // the file line name the new bulletin. The call is counted with the
+    // bulletin that lists it, so the data file stays as it was.
+    {"FullWhenTheNewBulletinIsWritten", 3, msg::cannot_write_bulletin, "CALLERS2.MEC", Left::old,
      "write callers2.mec: No space left on device (error 61)"},
 };
 

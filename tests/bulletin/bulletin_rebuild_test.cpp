@@ -334,7 +334,7 @@ TEST_F(RebuildTest, StopsWhenTheNewBulletinCannotBeCreatedBesideTheOld) {
   };
   EXPECT_EQ(rebuild(), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::cannot_create_output);
-  EXPECT_EQ(testing::file_line(t.console), "BULL.MEC");
+  EXPECT_EQ(testing::file_line(t.console), "CALLERS2.MEC");
   EXPECT_EQ(t.dir.read("bull.mec"), old);
 }
 

@@ -202,8 +202,10 @@ TEST_F(FinishTest, AFailingRenameKeepsTheOldBulletin) {
                                                                         : 0;
   };
   EXPECT_EQ(finish(), 1);
-  EXPECT_EQ(testing::status_line(t.console), msg::screen_lines);
-  EXPECT_EQ(testing::file_line(t.console), "DAY.SCR");
+  // The stop names the file that failed, not the Screen file of the trap:
+  // a rename's target.
+  EXPECT_EQ(testing::status_line(t.console), msg::cannot_write_bulletin);
+  EXPECT_EQ(testing::file_line(t.console), "BULL.MEC");
   EXPECT_EQ(t.dir.read("bull.mec"), "old\r\n");
   EXPECT_EQ(t.dir.read(new_bulletin_file), "new\r\n");
 }
@@ -211,7 +213,8 @@ TEST_F(FinishTest, AFailingRenameKeepsTheOldBulletin) {
 TEST_F(FinishTest, AMissingListFileStopsWithTheOldBulletinInPlace) {
   std::filesystem::remove(t.dir.file(exclusion_list_file));
   EXPECT_EQ(finish(), 1);
-  EXPECT_EQ(testing::status_line(t.console), msg::screen_lines);
+  EXPECT_EQ(testing::status_line(t.console), msg::cannot_write_lists);
+  EXPECT_EQ(testing::file_line(t.console), "EXC.(X)");
   EXPECT_EQ(t.dir.read("bull.mec"), "old\r\n");
   EXPECT_EQ(t.dir.read(new_bulletin_file), "new\r\n");
 }
@@ -226,7 +229,7 @@ TEST_F(FinishTest, ArmsTheScreenLinesTrapWhateverTheRebuildLeftArmed) {
     std::filesystem::remove(t.dir.file(exclusion_list_file));
     arm(t.context, left);
     EXPECT_EQ(finish(), 1);
-    EXPECT_EQ(testing::status_line(t.console), msg::screen_lines);
+    EXPECT_EQ(testing::status_line(t.console), msg::cannot_write_lists);
     EXPECT_EQ(t.dir.read("bull.mec"), "old\r\n");
   }
 }

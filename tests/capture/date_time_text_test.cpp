@@ -127,7 +127,8 @@ TEST(DateText, BadFormatFileStopsNamingTheDefault) {
     if (c.fallback) t.dir.write("kestrin.for", c.fallback);
     EXPECT_EQ(date_outcome(t).status, 1);
     EXPECT_EQ(testing::status_line(t.console), msg::bad_format_file);
-    EXPECT_EQ(testing::file_line(t.console), "KESTRIN.FOR");
+    // The sysop's own Format file, which failed first (the cause tells both).
+    EXPECT_EQ(testing::file_line(t.console), "DAY.FOR");
     EXPECT_EQ(t.console.row, 6);
     EXPECT_EQ(t.console.column, 11);
   }

@@ -389,7 +389,7 @@ TEST_F(LogScan, StartFailureFallsBackToTheDefaultFormatFileOnce) {
   const auto outcome = scan(log_of(full_session));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(status_line(), msg::bad_format_file);
-  EXPECT_EQ(file_line(), "KESTRIN.FOR");
+  EXPECT_EQ(file_line(), "PLAIN.FOR");
 }
 
 TEST_F(LogScan, NewDayRemovesTheFixedBulletinNames) {

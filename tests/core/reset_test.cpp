@@ -117,14 +117,15 @@ TEST(Reset, LogInAMissingDirectoryStopsBeforeAnythingIsReset) {
   EXPECT_TRUE(r.t.dir.exists("ctl.txt"));
 }
 
-TEST(Reset, DataFileThatCannotBeWrittenStopsWithTheLogMessage) {
+// The stop names the data file, not the log of the trap armed then.
+TEST(Reset, DataFileThatCannotBeWrittenStopsNamingIt) {
   ResetRun r;
   r.t.files.fault = [](FileOp op, const std::string& path) {
     return op == FileOp::write && path.ends_with("state.DAT.new") ? err::disk_full : 0;
   };
   EXPECT_EQ(r.reset(), 1);
-  EXPECT_EQ(testing::status_line(r.t.console), msg::log_missing);
-  EXPECT_EQ(testing::file_line(r.t.console), "MAX.LOG");
+  EXPECT_EQ(testing::status_line(r.t.console), msg::bad_data_file);
+  EXPECT_EQ(testing::file_line(r.t.console), "STATE.DAT");
   EXPECT_TRUE(r.t.dir.exists("bulletin.mec"));
 }
 

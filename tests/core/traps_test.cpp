@@ -203,7 +203,7 @@ TEST(Traps, FormatTrapFallsBackOnceToTheDefaultThenStops) {
   t.names.format_file_name = "day1.for";
   EXPECT_EQ(status_of_stop(t, Trap::format, err::input_past_end), 1);
   EXPECT_EQ(testing::status_line(t.console), msg::bad_format_file);
-  EXPECT_EQ(testing::file_line(t.console), "KESTRIN.FOR");
+  EXPECT_EQ(testing::file_line(t.console), "DAY1.FOR");
 }
 
 TEST(Traps, WithoutATrapTheErrorReachesTheEntry) {
