@@ -20,6 +20,7 @@
 #include "core/data_file.h"
 #include "core/messages.h"
 #include "core/traps.h"
+#include "files/file_stamp.h"
 #include "support/fixtures.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
@@ -137,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   board.dir.write("max.log", log);
 
   Run run = board.ready;
+  // The data file as this input's run finds it: the input before may have saved it.
+  run.variables.data_file_stamp = stamp_of(disk_of(run.context.files), run.names.data_file_name);
   run.eligibility.caller_excluded = (shape & 0x80) != 0;
   LogScan scan{run.context, run.settings, run.names, run.eligibility, run.variables, run.call};
   if ((node & 0x80) != 0) scan.task = node & 0x03;
