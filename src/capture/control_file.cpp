@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/traps.h"
 #include "files/file_names.h"
+#include "files/file_services.h"
 #include "files/text_input.h"
 
 namespace kestrin {
@@ -14,6 +15,11 @@ void read_control_file(RunContext& context, const Settings& settings, RunFiles& 
   arm(context, Trap::control_file);
   names.control_file_name = settings.cf;
   FileTable& files = context.files;
+  // Its usual state between calls: no control file, and no failure made of it.
+  if (!file_exists(files, names.control_file_name)) {
+    names.control_file_name = control_stand_in;
+    return;
+  }
   const FileId file = open_text_input(files, names.control_file_name);
   if (!at_end(files, file)) eligibility.control_speed = read_line(files, file);
   if (!at_end(files, file)) eligibility.control_veto = read_line(files, file);

@@ -83,7 +83,7 @@ Handling go_on_without_control_file(RunContext& context, RunFiles& names, const 
                       shown_cause(error));
   }
   close_all(context.files);
-  names.control_file_name = "(bad()ks.(x)";
+  names.control_file_name = control_stand_in;
   return Handling::went_on;
 }
 

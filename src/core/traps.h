@@ -42,6 +42,10 @@ bool guarded(RunContext& context, RunFiles& names, const std::function<void()>& 
 // none (every trap but the control file's and the Format file's).
 bool guarded(RunContext& context, const RunFiles& names, const std::function<void()>& unit);
 
+// The name the control file's trap puts in the control file's place when
+// it cannot be read: the run uses up that file, which is never there.
+inline constexpr const char* control_stand_in = "(bad()ks.(x)";
+
 // Where a stop leaves the cursor: the places of the panel's stops (row 6 is
 // panel_bottom_row; not_moved is where the file line left it), or below
 // the cause.
