@@ -27,9 +27,12 @@ bool of_the_run_day(RunContext& context, FileTable& files, FileId log, long star
   seek_byte(files, log, start - head_length);
   const Text head = read_block(files, log, head_length);
   const ClockReading& today = run_started(context);
-  const Text day = head.substr(2, 2);
+  // A day of one digit may follow a blank; one that is no number is no
+  // date that can be read, and passes nothing over.
+  const Text day = head[2] == ' ' ? head.substr(3, 1) : head.substr(2, 2);
   const Text month = head.substr(5, 3);
-  if (!is_digits(day, 2) || std::stoi(day) != today.day) return false;
+  if (!is_digits(day, 2)) return true;
+  if (std::stoi(day) != today.day) return false;
   const auto known = std::find(std::begin(month_names), std::end(month_names), month);
   // A translated board writes other month names: the day alone tells then.
   if (known == std::end(month_names)) return true;
