@@ -90,18 +90,22 @@ CatchUp sessions_to_catch_up(RunContext& context, const RunFiles& names,
 }
 
 Text passed_over_note(const CatchUp& catch_up, const RunFiles& names) {
+  // The verb agrees with the count: "1 session ... was", "2 sessions ... were".
   const auto sessions = [](int n) {
     return std::to_string(n) + (n == 1 ? " session" : " sessions");
   };
+  const auto were = [](int n) { return n == 1 ? Text(" was") : Text(" were"); };
   const Text log = path_on_disk(names.log_file_name);
   if (catch_up.other_nodes > 0) {
-    return sessions(catch_up.other_nodes) + " of " + log +
-           " since the last one examined were not listed: other nodes write that log too, and "
-           "only the last caller is known for sure (one log per node lists them all)";
+    return sessions(catch_up.other_nodes) + " of " + log + " since the last one examined" +
+           were(catch_up.other_nodes) +
+           " not listed: other nodes write that log too, and only the last caller is known for "
+           "sure (one log per node lists them all)";
   }
   if (catch_up.earlier_days > 0) {
     return sessions(catch_up.earlier_days) + " of " + log +
-           " since the last one examined began on an earlier day and were not listed";
+           " since the last one examined began on an earlier day and" +
+           were(catch_up.earlier_days) + " not listed";
   }
   return {};
 }
