@@ -128,7 +128,12 @@ struct HistoryEnd {
 };
 
 HistoryEnd end_of_history(FileTable& files, const RunFiles& names) {
-  if (!file_exists(files, names.history_file_name)) return {};
+  // A directory that is not there now (a share not mounted) may be back
+  // with the history's lines when the line is written: a length of 0 would
+  // write it over them.
+  const ResolvedName found = resolve_name(disk_of(files), names.history_file_name);
+  if (found.error == err::path_not_found) return {unknown_length, true};
+  if (!found.exists) return {};
   FileId history = no_file;
   try {
     history = open_binary_for_reading(files, names.history_file_name);
