@@ -4,6 +4,7 @@
 // power cut ends one in the middle.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -49,6 +50,22 @@ std::map<std::string, std::optional<std::string>> bulletins_in(const TestRun& t)
   return files;
 }
 
+// The bulletins of the days before `day` (from 0), as each day ended, kept
+// under their names with KD3: OU + "1" the day before's, up to OU + "3".
+void expect_kept_days(const TestRun& t, const std::vector<std::string>& mec,
+                      const std::vector<std::string>& bbs, int day) {
+  for (int back = 1; back <= 4; ++back) {
+    const bool kept_then = back <= 3 && day - back >= 0;
+    EXPECT_EQ(file_in(t, kept(back, "mec")),
+              kept_then ? std::optional(mec[day - back]) : std::nullopt)
+        << back << " days back";
+    EXPECT_EQ(file_in(t, kept(back, "bbs")),
+              kept_then ? std::optional(bbs[day - back]) : std::nullopt)
+        << back << " days back";
+  }
+  EXPECT_FALSE(t.dir.exists("callers0.mec")) << "the new bulletin took its place";
+}
+
 // Each day one call, and on some days -NEWDAY before it: the kept bulletins
 // are the last ones of the days before, whoever began the day.
 TEST(KeptDays, ThreeKeptOverFiveDaysAreThePreviousDaysBulletinsUnderTheirNames) {
@@ -67,18 +84,118 @@ TEST(KeptDays, ThreeKeptOverFiveDaysAreThePreviousDaysBulletinsUnderTheirNames) 
     EXPECT_EQ(testing::status_line(t.console).substr(0, 16), msg::job_completed);
     mec.push_back(t.dir.read("callers.mec"));
     bbs.push_back(t.dir.read("callers.bbs"));
-    for (int back = 1; back <= 4; ++back) {
-      const bool kept_then = back <= 3 && day - back >= 0;
-      EXPECT_EQ(file_in(t, kept(back, "mec")),
-                kept_then ? std::optional(mec[day - back]) : std::nullopt)
-          << back << " days back";
-      EXPECT_EQ(file_in(t, kept(back, "bbs")),
-                kept_then ? std::optional(bbs[day - back]) : std::nullopt)
-          << back << " days back";
-    }
-    EXPECT_FALSE(t.dir.exists("callers0.mec")) << "the new bulletin took its place";
+    expect_kept_days(t, mec, bbs, day);
   }
   EXPECT_NE(mec[3], mec[4]) << "each day's bulletin is its own";
+}
+
+// The sysop's own logon begins day 3: EX excludes it, and the run lists
+// nobody, but the day is begun all the same, its bulletin of no entry
+// compiled; the day's first call then keeps nothing more.
+TEST(KeptDays, AFirstRunOfADayThatListsNobodyKeepsTheDaysBeforeOnce) {
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  set_keep_days(t, "3");
+  std::vector<std::string> mec, bbs;
+  for (int day = 0; day < 5; ++day) {
+    SCOPED_TRACE("day " + std::to_string(day + 1));
+    t.now.day = 10 + day;
+    if (day == 2) {
+      testing::log_call(t.dir, {.caller = "Sysop", .start = "07:30"}, "Here");
+      ASSERT_EQ(testing::run_board(t), 0);
+      EXPECT_EQ(testing::status_line(t.console), msg::no_caller);
+      expect_kept_days(t, mec, bbs, day);
+      EXPECT_EQ(testing::record_texts(t.dir.read("kestrin.dat"))[0], "03-12-1994");
+      EXPECT_TRUE(testing::entry_lines(t.dir.read("callers.mec")).empty());
+      EXPECT_EQ(file_in(t, "callers.bbs"), file_in(t, "callers.mec")) << "compiled";
+      t.dir.write("lastus01.bbs", testing::fixture_file("board", "lastus01.bbs"));
+    }
+    if (day > 0) testing::append_next_call(t.dir);
+    ASSERT_EQ(testing::run_board(t), 0);
+    EXPECT_EQ(testing::status_line(t.console).substr(0, 16), msg::job_completed);
+    mec.push_back(t.dir.read("callers.mec"));
+    bbs.push_back(t.dir.read("callers.bbs"));
+    expect_kept_days(t, mec, bbs, day);
+  }
+}
+
+// The first run of day 3 stops (the log is away): it changes nothing, and
+// the run after it is the day's first, which keeps the days before once.
+TEST(KeptDays, ADayWhoseFirstRunStoppedKeepsTheDaysBeforeOnce) {
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  set_keep_days(t, "3");
+  std::vector<std::string> mec, bbs;
+  for (int day = 0; day < 4; ++day) {
+    SCOPED_TRACE("day " + std::to_string(day + 1));
+    t.now.day = 10 + day;
+    if (day > 0) testing::append_next_call(t.dir);
+    if (day == 2) {
+      const auto before = bulletins_in(t);
+      const std::string data = t.dir.read("kestrin.dat");
+      std::filesystem::rename(t.dir.file("max.log"), t.dir.file("max.away"));
+      EXPECT_EQ(testing::run_board(t), 1);
+      EXPECT_EQ(testing::status_line(t.console), msg::log_missing);
+      EXPECT_TRUE(bulletins_in(t) == before) << "a bulletin was changed";
+      EXPECT_TRUE(t.dir.read("kestrin.dat") == data) << "the data file was changed";
+      std::filesystem::rename(t.dir.file("max.away"), t.dir.file("max.log"));
+    }
+    ASSERT_EQ(testing::run_board(t), 0);
+    if (day == 2) {
+      testing::append_next_call(t.dir);
+      ASSERT_EQ(testing::run_board(t), 0) << "the day's second call";
+    }
+    mec.push_back(t.dir.read("callers.mec"));
+    bbs.push_back(t.dir.read("callers.bbs"));
+    expect_kept_days(t, mec, bbs, day);
+  }
+}
+
+// -NEWDAY on the first run of day 3, with each of its file operations
+// refused in turn: a run that stops before it saves the day leaves every
+// bulletin of OU's names as it was and no file of its own behind; whatever
+// it did, -NEWDAY once more then leaves what an unrefused one leaves.
+TEST(KeptDays, ANewDayThatStopsLeavesTheBulletinsOfTheDaysBeforeAsTheyWere) {
+  TestRun base;
+  testing::copy_fixture("board", base.dir);
+  set_keep_days(base, "3");
+  for (int day = 0; day < 2; ++day) {
+    base.now.day = 10 + day;
+    if (day > 0) testing::append_next_call(base.dir);
+    ASSERT_EQ(testing::run_board(base), 0);
+  }
+  base.now.day = 12;
+  const auto before = bulletins_in(base);
+  const std::string data = base.dir.read("kestrin.dat");
+  std::vector<testing::FileOperation> operations;
+  std::map<std::string, std::optional<std::string>> after;
+  {
+    TestRun t;
+    testing::copy_directory(base.dir.path(), t.dir.path());
+    t.now = base.now;
+    ASSERT_EQ(testing::run_board(t, {"-NEWDAY"}, testing::record_operations(operations)), 0);
+    after = bulletins_in(t);
+  }
+  ASSERT_EQ(after.at("callers1.mec"), before.at("callers.mec"));
+  for (size_t k = 1; k <= operations.size(); ++k) {
+    SCOPED_TRACE("operation " + std::to_string(k) + " refused, " +
+                 testing::describe(operations[k - 1]));
+    TestRun t;
+    testing::copy_directory(base.dir.path(), t.dir.path());
+    t.now = base.now;
+    const int status =
+        testing::run_board(t, {"-NEWDAY"}, testing::fail_operation(static_cast<int>(k), EIO));
+    if (status != 0 && t.dir.read("kestrin.dat") == data) {
+      EXPECT_TRUE(bulletins_in(t) == before) << "a bulletin was changed";
+      for (const auto& entry : std::filesystem::directory_iterator(t.dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name != "callers0.mec" && entry.path().extension() != ".new") << name;
+      }
+    }
+    EXPECT_EQ(testing::run_board(t, {"-NEWDAY"}), 0);
+    EXPECT_TRUE(bulletins_in(t) == after) << "the day is not begun as it would be";
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 // A second call of the day keeps nothing more.
