@@ -147,6 +147,65 @@ TEST(CatchUp, ACallerRefusedAtLogonAndAnExcludedCallerAreNotListedAndCountNothin
   expect_listed_already(t);
 }
 
+// The bulletin's last line, its footer.
+std::string footer_of(const TestRun& t) {
+  std::string bulletin = t.dir.read("callers.mec");
+  bulletin.resize(bulletin.size() - 2);  // its CR LF
+  return bulletin.substr(bulletin.rfind("\r\n") + 2);
+}
+
+// The day's first calls made while the Screen file is missing: the first
+// run after it is back begins the day, keeps the day before once (KD), and
+// lists them all in the day's bulletin as one run for each would have,
+// the footer with the day's totals.
+TEST(CatchUp, TheFirstCallsOfADayAreListedInItsBulletinAndTheDayBeforeIsKeptOnce) {
+  for (const bool top : {true, false}) {
+    SCOPED_TRACE(top ? "UP1: the newest at the top" : "UP0: the oldest first at the bottom");
+    TestRun t;
+    t.now.day = 13;
+    ASSERT_NO_FATAL_FAILURE(prepare(t, top ? "-UP1" : "-UP0"));
+    t.dir.write("kestrin.cfg", t.dir.read("kestrin.cfg") + "-KD2\r\n");
+    const std::string day_before = t.dir.read("callers.mec");
+    t.now.day = 14;
+    const std::string screen = t.dir.read("day.scr");
+    std::filesystem::remove(t.dir.file("day.scr"));
+    for (const LoggedCall& call : {four_calls[0], four_calls[1]}) {
+      testing::log_call(t.dir, call, "Oslo");
+      EXPECT_EQ(testing::run_board(t), 1);
+    }
+    t.dir.write("day.scr", screen);
+    testing::log_call(t.dir, four_calls[2], "Oslo");
+    ASSERT_EQ(testing::run_board(t), 0);
+    std::vector<std::string> shown = {entry_head(1, "Ann Archer"), entry_head(2, "Bob Baker"),
+                                      entry_head(3, "Cy Carter")};
+    if (top) std::reverse(shown.begin(), shown.end());
+    EXPECT_EQ(entry_heads(t), shown);
+    EXPECT_EQ(footer_of(t), "[yellow]Today    3 min,    12K down,   3 files");
+    EXPECT_EQ(testing::day_totals(t.dir), totals(2 + 4 + 6, 3, 0, 3));
+    EXPECT_TRUE(t.dir.read("callers1.mec") == day_before) << "the day before kept";
+    EXPECT_FALSE(t.dir.exists("callers2.mec"));
+    testing::log_call(t.dir, four_calls[3], "Oslo");
+    ASSERT_EQ(testing::run_board(t), 0);
+    EXPECT_TRUE(t.dir.read("callers1.mec") == day_before) << "kept once";
+    EXPECT_EQ(testing::entry_lines(t.dir.read("callers.mec")).size(), 4u);
+  }
+}
+
+// The calls before a last session that lists nobody (the sysop's own logon)
+// are listed all the same, and the last one stays examined.
+TEST(CatchUp, CallsBeforeALastSessionThatListsNobodyAreListed) {
+  TestRun t;
+  ASSERT_NO_FATAL_FAILURE(prepare(t));
+  testing::log_call(t.dir, four_calls[0], "Oslo");  // and no run after it
+  testing::log_call(t.dir, call_of("Sysop", "19:40", 32), "Here");
+  ASSERT_EQ(testing::run_board(t), 0);
+  EXPECT_EQ(testing::status_line(t.console).substr(0, 16), msg::job_completed);
+  EXPECT_EQ(entry_heads(t), (std::vector<std::string>{entry_head(2, "Ann Archer"), sample}));
+  EXPECT_EQ(history_heads(t), (std::vector<std::string>{sample, entry_head(2, "Ann Archer")}));
+  EXPECT_EQ(testing::day_totals(t.dir), totals(158 + 2, 2, 1, 14 + 1));
+  expect_listed_already(t);
+}
+
 // Runs that waited for the lock in vain, and a call after which no run
 // started at all: the next run lists them all.
 TEST(CatchUp, CallsWhoseRunsGaveUpOnTheLockOrNeverRanAreListedByTheNext) {
