@@ -2,6 +2,7 @@
 // bulletin lists it, exactly once however the run ends and is run again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -231,6 +232,18 @@ TEST_P(HistoryNotWritten, StillListsAndCompilesTheCallAndTheLinesComeOnceItIsMen
 INSTANTIATE_TEST_SUITE_P(History, HistoryNotWritten, ::testing::ValuesIn(broken_histories),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The history holds the lines `before` and then the fixture's call as
+// entries 1 and 2, one whole JSON object a line.
+void expect_two_calls_after(const std::string& text, const std::string& before) {
+  EXPECT_EQ(text.substr(0, before.size()), before) << text;
+  const auto lines = testing::read_json_lines(text);
+  ASSERT_TRUE(lines.has_value()) << text;
+  const auto earlier = static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  ASSERT_EQ(lines->size(), earlier + 2) << text;
+  EXPECT_EQ((*lines)[earlier], fixture_call(1));
+  EXPECT_EQ((*lines)[earlier + 1], fixture_call(2));
+}
+
 // The history's directory away for a while (a share not mounted, a
 // directory being moved): the lines wait, and then go after the lines the
 // history held all the time, over none of them.
@@ -247,13 +260,7 @@ TEST(History, LinesThatWaitedForAHistoryAwayForAWhileGoAfterItsLines) {
   std::filesystem::rename(t.dir.file("hist.away"), t.dir.file("hist"));
   testing::append_next_call(t.dir);
   ASSERT_EQ(testing::run_board(t), 0);
-  const std::string text = t.dir.read("hist/callers.jsonl");
-  EXPECT_EQ(text.substr(0, earlier.size()), earlier) << text;
-  const auto lines = testing::read_json_lines(text);
-  ASSERT_TRUE(lines.has_value()) << text;
-  ASSERT_EQ(lines->size(), 4u) << text;
-  EXPECT_EQ((*lines)[2], fixture_call(1));
-  EXPECT_EQ((*lines)[3], fixture_call(2));
+  expect_two_calls_after(t.dir.read("hist/callers.jsonl"), earlier);
 }
 
 // A writer cut short left the last line without its line end: the next
@@ -266,13 +273,7 @@ TEST(History, ALastLineWithoutItsLineEndGetsOneBeforeTheNextLine) {
   ASSERT_EQ(testing::run_board(t), 0);
   testing::append_next_call(t.dir);
   ASSERT_EQ(testing::run_board(t), 0);
-  const std::string text = t.dir.read(history);
-  EXPECT_EQ(text.substr(0, 25), "{\"earlier\":1}\n{\"cut\":2}\n{") << text;
-  const auto lines = testing::read_json_lines(text);
-  ASSERT_TRUE(lines.has_value()) << text;
-  ASSERT_EQ(lines->size(), 4u) << text;
-  EXPECT_EQ((*lines)[2], fixture_call(1));
-  EXPECT_EQ((*lines)[3], fixture_call(2));
+  expect_two_calls_after(t.dir.read(history), "{\"earlier\":1}\n{\"cut\":2}\n");
 }
 
 // An append cut short in the middle: the rerun writes the line over what

@@ -28,7 +28,7 @@ namespace {
 
 using testing::error_of;
 
-struct OverAFaultyDisk : ::testing::Test {
+struct OverAFaultyDisk : ::testing::Test, testing::FilesUnderHook {
   OverAFaultyDisk() {
     dir.write("old.txt", "old");
     keep_changes_in_memory(files);
@@ -41,13 +41,6 @@ struct OverAFaultyDisk : ::testing::Test {
       return hit ? e : 0;
     };
   }
-  testing::ScratchDir dir;
-  testing::CurrentDir cwd{dir.path()};
-  testing::DiskFault fault;
-  testing::FaultyDisk below{real_disk(), [this](const std::string& op, const std::string& path) {
-                              return fault ? fault(op, path) : 0;
-                            }};
-  FileTable files{below};
 };
 
 TEST_F(OverAFaultyDisk, WhatTheDiskBelowRefusesTheDryRunIsRefused) {

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = PlanStep::Kind;
 
-struct PlanSteps : ::testing::Test {
+struct PlanSteps : ::testing::Test, testing::FilesUnderHook {
   // The identity a step carries: the file as it is now.
   FileIdentity identity(const std::string& name) {
     EntryInfo info;
@@ -37,14 +37,6 @@ struct PlanSteps : ::testing::Test {
   std::string read(const std::string& name) const {
     return dir.exists(name) ? dir.read(name) : "(missing)";
   }
-
-  testing::ScratchDir dir;
-  testing::CurrentDir cwd{dir.path()};
-  testing::DiskFault fault;
-  testing::FaultyDisk below{real_disk(), [this](const std::string& op, const std::string& path) {
-                              return fault ? fault(op, path) : 0;
-                            }};
-  FileTable files{below};
 };
 
 // A run that ended in the middle of its steps, or one that made them all,
