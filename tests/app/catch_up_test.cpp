@@ -93,12 +93,14 @@ LoggedCall call_of(const std::string& caller, const std::string& start, long kil
   return {.caller = caller, .start = start, .bytes = kilobytes * 1024};
 }
 
-const LoggedCall four_calls[] = {call_of("Ann Archer", "19:00", 2), call_of("Bob Baker", "19:10", 4),
-                                 call_of("Cy Carter", "19:20", 6), call_of("Di Dunn", "19:30", 8)};
+const LoggedCall four_calls[] = {call_of("Ann Archer", "19:00", 2),
+                                 call_of("Bob Baker", "19:10", 4),
+                                 call_of("Cy Carter", "19:20", 6),
+                                 call_of("Di Dunn", "19:30", 8)};
 // Their entries, and the fixture's before them, oldest first.
-const std::vector<std::string> five_entries = {sample, entry_head(2, "Ann Archer"),
-                                               entry_head(3, "Bob Baker"), entry_head(4, "Cy Carter"),
-                                               entry_head(5, "Di Dunn")};
+const std::vector<std::string> five_entries = {
+    sample, entry_head(2, "Ann Archer"), entry_head(3, "Bob Baker"), entry_head(4, "Cy Carter"),
+    entry_head(5, "Di Dunn")};
 
 TEST(CatchUp, FourCallsWhileTheScreenFileIsMissingAreListedOnceEachByTheFirstRunAfter) {
   for (const bool top : {true, false}) {
@@ -215,7 +217,7 @@ TEST(CatchUp, CallsWhoseRunsGaveUpOnTheLockOrNeverRanAreListedByTheNext) {
   ASSERT_EQ(take_run_lock(real_disk(), held, t.dir.path(), 0), LockResult::taken);
   for (const LoggedCall& call : {four_calls[0], four_calls[1]}) {
     testing::log_call(t.dir, call, "Oslo");
-    EXPECT_EQ(testing::run_board(t, {}, {}, [](kestrin::Run& run) { run.lock_wait_seconds = 0; }), 1);
+    EXPECT_EQ(testing::run_board(t, {}, {}, [](kestrin::Run& r) { r.lock_wait_seconds = 0; }), 1);
     EXPECT_EQ(testing::status_line(t.console), msg::lock_busy);
   }
   release_run_lock(held);

@@ -14,8 +14,8 @@ namespace {
 
 using Kind = PlanStep::Kind;
 
-PlanStep move(const std::string& from, const std::string& path, FileIdentity id = {2049, 131, 888, 1})
-{
+PlanStep move(const std::string& from, const std::string& path,
+              FileIdentity id = {2049, 131, 888, 1}) {
   return {Kind::move, path, from, id};
 }
 
@@ -89,7 +89,8 @@ TEST(PlanNote, RecordsNotAsTheirWriterWritesThemAreNoStep) {
       {"no path", {head, from}},
       {"a move without its file", {head, path}},
       {"its pieces in the wrong order", {head, from, path}},
-      {"a piece too short before the next", {head, "plan-path /bbs/", "plan-path callers.mec", from}},
+      {"a piece too short before the next",
+       {head, "plan-path /bbs/", "plan-path callers.mec", from}},
       {"a removal with a move's file", {"plan-remove 2049 131 888 1", path, from}},
       {"a move with one more piece of its path", {head, path, from, "plan-path x"}},
       {"a piece without its blank", {head, "plan-path/bbs/callers.mec", from}},

@@ -170,12 +170,14 @@ TEST_F(OverAFaultyDisk, APinnedNameIsSeenAsItWasPinnedAndChangesBelowAreNamed) {
   EXPECT_TRUE(file_exists(files, "DATA.DAT"));
   EXPECT_FALSE(file_exists(files, "NEW.MEC"));
   EXPECT_EQ(read_whole_file(files, "mine.dat"), "the plan's own");
-  EXPECT_EQ(plan.changed_pins(), (std::vector<std::string>{dir.file("data.dat"), dir.file("new.mec")}))
+  EXPECT_EQ(plan.changed_pins(),
+            (std::vector<std::string>{dir.file("data.dat"), dir.file("new.mec")}))
       << "the plan's own change is none of another hand";
 
   dir.write("data.dat", "data.dat");  // back, but another file
   dir.write("same.dat", "rewritten");
-  EXPECT_EQ(plan.changed_pins(), (std::vector<std::string>{dir.file("data.dat"), dir.file("new.mec"),
+  EXPECT_EQ(plan.changed_pins(), (std::vector<std::string>{dir.file("data.dat"),
+                                                           dir.file("new.mec"),
                                                            dir.file("same.dat")}));
 }
 

@@ -75,10 +75,13 @@ Lines lines_of_call(const LoggedCall& call) {
     return log_line(flag, call.start + seconds, text, call.day);
   };
   Lines lines{line('+', ":00", "Begin, v3.03 (task=" + std::to_string(call.task) + ")")};
-  if (call.speed != 0) lines.push_back(line(':', ":00", "Caller at " + std::to_string(call.speed) + " bps"));
+  if (call.speed != 0) {
+    lines.push_back(line(':', ":00", "Caller at " + std::to_string(call.speed) + " bps"));
+  }
   lines.push_back(line('+', ":05", call.caller + " calling"));
   if (call.bytes != 0) {
-    lines.push_back(line('+', ":20", "CPS: 900 (" + std::to_string(call.bytes) + " bytes)  Efficiency: 95%"));
+    const std::string bytes = std::to_string(call.bytes);
+    lines.push_back(line('+', ":20", "CPS: 900 (" + bytes + " bytes)  Efficiency: 95%"));
     lines.push_back(line('=', ":20", "DL-Z C:\\MAX\\FILE\\UTIL\\NEW.ZIP"));
   }
   if (call.logs_on) {
