@@ -175,6 +175,15 @@ void write_first_entry(RunContext& context, const RunFiles& names, const Listing
   expand_template_lines(context, names, listing.around, screen, bulletin, head.header);
   close(files, output);
   close(files, screen);
+  // Several entries at the top go newest first, as on a bulletin begun
+  // before, and the footer then shows the day's totals, not the oldest's.
+  const float insert_position = insert_position_of(listing.around.settings, head.placement);
+  if (listing.entries.size() > 1 && insert_position == 1) {
+    FileId entries = screen_at_entry(context, names, head);
+    expand_entries(context, names, listing, entries, bulletin, head, 1, kept);
+    expand_template_lines(context, names, listing.around, entries, bulletin, head.footer);
+    return;
+  }
   expand_entries_and_footer(context, names, listing, bulletin, head, kept);
 }
 

@@ -20,8 +20,11 @@ const Text piece_kind = "history-line ";
 // A record holds 126 bytes of text.
 constexpr std::size_t piece_size = 100;
 
+// The history by the name HI gives it: the same whether a link or the file
+// stands there now, so that a line noted while it could not be written
+// stays its line.
 Text history_key(const RunFiles& names) {
-  return checksum_text(canonical_path(names.history_file_name));
+  return checksum_text(canonical_name(names.history_file_name));
 }
 
 // The length before a line when the run could not tell it: the line goes
@@ -128,7 +131,12 @@ struct HistoryEnd {
 };
 
 HistoryEnd end_of_history(FileTable& files, const RunFiles& names) {
-  if (!file_exists(files, names.history_file_name)) return {};
+  // A directory that is not there now (a share not mounted) may be back
+  // with the history's lines when the line is written: a length of 0 would
+  // write it over them.
+  const ResolvedName found = resolve_name(disk_of(files), names.history_file_name);
+  if (found.error == err::path_not_found) return {unknown_length, true};
+  if (!found.exists) return {};
   FileId history = no_file;
   try {
     history = open_binary_for_reading(files, names.history_file_name);

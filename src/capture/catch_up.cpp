@@ -27,9 +27,12 @@ bool of_the_run_day(RunContext& context, FileTable& files, FileId log, long star
   seek_byte(files, log, start - head_length);
   const Text head = read_block(files, log, head_length);
   const ClockReading& today = run_started(context);
-  const Text day = head.substr(2, 2);
+  // A day of one digit may follow a blank; one that is no number is no
+  // date that can be read, and passes nothing over.
+  const Text day = head[2] == ' ' ? head.substr(3, 1) : head.substr(2, 2);
   const Text month = head.substr(5, 3);
-  if (!is_digits(day, 2) || std::stoi(day) != today.day) return false;
+  if (!is_digits(day, 2)) return true;
+  if (std::stoi(day) != today.day) return false;
   const auto known = std::find(std::begin(month_names), std::end(month_names), month);
   // A translated board writes other month names: the day alone tells then.
   if (known == std::end(month_names)) return true;
@@ -87,18 +90,22 @@ CatchUp sessions_to_catch_up(RunContext& context, const RunFiles& names,
 }
 
 Text passed_over_note(const CatchUp& catch_up, const RunFiles& names) {
+  // The verb agrees with the count: "1 session ... was", "2 sessions ... were".
   const auto sessions = [](int n) {
     return std::to_string(n) + (n == 1 ? " session" : " sessions");
   };
+  const auto were = [](int n) { return n == 1 ? Text(" was") : Text(" were"); };
   const Text log = path_on_disk(names.log_file_name);
   if (catch_up.other_nodes > 0) {
-    return sessions(catch_up.other_nodes) + " of " + log +
-           " since the last one examined were not listed: other nodes write that log too, and "
-           "only the last caller is known for sure (one log per node lists them all)";
+    return sessions(catch_up.other_nodes) + " of " + log + " since the last one examined" +
+           were(catch_up.other_nodes) +
+           " not listed: other nodes write that log too, and only the last caller is known for "
+           "sure (one log per node lists them all)";
   }
   if (catch_up.earlier_days > 0) {
     return sessions(catch_up.earlier_days) + " of " + log +
-           " since the last one examined began on an earlier day and were not listed";
+           " since the last one examined began on an earlier day and" +
+           were(catch_up.earlier_days) + " not listed";
   }
   return {};
 }

@@ -29,6 +29,10 @@ std::string pieces_from(const std::vector<Text>& records, std::size_t& at, const
   return text;
 }
 
+bool is_piece(const Text& record) {
+  return record.rfind(path_kind, 0) == 0 || record.rfind(from_kind, 0) == 0;
+}
+
 // A number as to_records writes it; false for any other text, also for
 // one too large for its type.
 template <class Number>
@@ -77,6 +81,9 @@ bool from_records(const std::vector<Text>& records, std::size_t& at, PlanStep& s
   const auto last = records.begin() + static_cast<std::ptrdiff_t>(end);
   const bool whole = !read.path.empty() && (read.kind == PlanStep::Kind::remove || !read.from.empty());
   if (!whole || !std::equal(written.begin(), written.end(), first, last)) return false;
+  // A piece right after the step's own is of no step of its writer: a move
+  // whose head reads as a removal's would else remove the file it moved.
+  if (end < records.size() && is_piece(records[end])) return false;
   step = read;
   at = end;
   return true;

@@ -32,6 +32,13 @@ std::string canonical_path(const Text& dos_name) {
   const std::string path = resolve_name(disk, dos_name).path;
   std::string real;
   if (disk.real_path(path, real) == 0) return real;
+  return canonical_name(dos_name);
+}
+
+std::string canonical_name(const Text& dos_name) {
+  Disk& disk = real_disk();
+  const std::string path = resolve_name(disk, dos_name).path;
+  std::string real;
   const std::string directory = directory_part(path);
   const std::string last = path.substr(directory.size());
   if (disk.real_path(directory.empty() ? "." : directory, real) == 0) {

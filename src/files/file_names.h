@@ -32,6 +32,9 @@ std::string path_on_disk(const Text& dos_name);
 // them, links followed, so that runs in different directories, or through
 // different links, name one file alike. The file itself need not exist.
 std::string canonical_path(const Text& dos_name);
+// The same with the name's last part as it is, a link there not followed:
+// one name whatever is put under it.
+std::string canonical_name(const Text& dos_name);
 
 // Errno of a failed system call as the error number of the table.
 int error_number_of_errno(int e);

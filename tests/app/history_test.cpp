@@ -2,7 +2,9 @@
 // bulletin lists it, exactly once however the run ends and is run again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "support/json_reader.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
+#include "support/unprivileged.h"
 #include "text/error.h"
 
 namespace kestrin {
@@ -140,6 +143,153 @@ TEST(History, ARefusedAppendIsMadeByTheNextRun) {
   EXPECT_EQ(testing::read_json_object(lines[1]), fixture_call(1));
   EXPECT_EQ(testing::run_board(t), 0);
   EXPECT_EQ(lines_of(t.dir.read(history)).size(), 2u) << "the note is done once";
+}
+
+// A history that cannot be written at all, and how the sysop mends it.
+struct BrokenHistory {
+  const char* name;
+  const char* hi;  // the HI value
+  std::function<void(const TestRun&)> make, mend;
+  bool unprivileged = false;  // refused only to a user who is not root
+};
+
+void PrintTo(const BrokenHistory& c, std::ostream* out) { *out << c.name; }
+
+// A history the run cannot write (its configuration is right: a directory
+// that is not there, or a directory at HI's name, is the configuration's
+// fault, and stops the run as it is read).
+const BrokenHistory broken_histories[] = {
+    {"DirectoryReadOnly", "hist\\callers.jsonl",
+     [](const TestRun& t) {
+       std::filesystem::create_directory(t.dir.file("hist"));
+       std::filesystem::permissions(t.dir.file("hist"), std::filesystem::perms(0555));
+     },
+     [](const TestRun& t) {
+       std::filesystem::permissions(t.dir.file("hist"), std::filesystem::perms(0755));
+     },
+     true},
+    {"ALinkAtItsName", "hist\\callers.jsonl",
+     [](const TestRun& t) {
+       std::filesystem::create_directory(t.dir.file("hist"));
+       t.dir.write("hist/elsewhere.jsonl", "");
+       std::filesystem::create_symlink("elsewhere.jsonl", t.dir.file("hist/callers.jsonl"));
+     },
+     [](const TestRun& t) {
+       std::filesystem::remove(t.dir.file("hist/callers.jsonl"));
+       EXPECT_EQ(t.dir.read("hist/elsewhere.jsonl"), "") << "written through the link";
+     }},
+};
+
+// A run: its exit status and status line, as user nobody where the case
+// asks for it (-1 when root cannot be given up).
+std::pair<int, std::string> run_as(TestRun& t, bool unprivileged) {
+  const auto run = [&] {
+    const int status = testing::run_board(t);
+    return std::pair(status, testing::status_line(t.console));
+  };
+  if (!unprivileged) return run();
+  if (!testing::give_to_nobody(t.dir.path())) return {-1, ""};
+  const testing::UnprivilegedResult child = testing::run_unprivileged([&] {
+    const auto [status, sentence] = run();
+    return std::to_string(status) + " " + sentence;
+  });
+  if (!child.ran) return {-1, ""};
+  return {std::stoi(child.failure), child.failure.substr(child.failure.find(' ') + 1)};
+}
+
+class HistoryNotWritten : public ::testing::TestWithParam<BrokenHistory> {};
+
+// The history never holds the bulletin back: each call is listed and
+// compiled, the run ends with the history's sentence, and once the history
+// can be written the next call's run adds the lines left, in their order,
+// then its own, each once.
+TEST_P(HistoryNotWritten, StillListsAndCompilesTheCallAndTheLinesComeOnceItIsMended) {
+  const BrokenHistory& c = GetParam();
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  t.dir.write("kestrin.cfg", t.dir.read("kestrin.cfg") + "-HI" + c.hi + "\r\n");
+  c.make(t);
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE("call " + std::to_string(call));
+    if (call > 1) testing::append_next_call(t.dir);
+    const auto [status, sentence] = run_as(t, c.unprivileged);
+    if (status == -1) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(sentence, msg::cannot_write_history);
+    const std::vector<std::string> entries = testing::entry_lines(t.dir.read("callers.bbs"));
+    ASSERT_EQ(entries.size(), static_cast<size_t>(call)) << "the compiled bulletin lists it";
+    EXPECT_EQ(entries[0].substr(0, 17), std::to_string(call) + "   Sample Caller");
+    EXPECT_EQ(testing::day_totals(t.dir)[3], " " + std::to_string(call)) << "counted";
+  }
+  c.mend(t);
+  testing::append_next_call(t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  EXPECT_EQ(testing::status_line(t.console).substr(0, 16), msg::job_completed);
+  const std::string name = "hist/callers.jsonl";
+  const auto lines = testing::read_json_lines(t.dir.read(name));
+  ASSERT_TRUE(lines.has_value()) << t.dir.read(name);
+  ASSERT_EQ(lines->size(), 3u) << t.dir.read(name);
+  for (int entry = 1; entry <= 3; ++entry) {
+    EXPECT_EQ((*lines)[entry - 1].at("entry"), number(std::to_string(entry)));
+  }
+  EXPECT_EQ(testing::run_board(t), 0);
+  EXPECT_EQ(testing::status_line(t.console), msg::listed_already);
+  EXPECT_EQ(testing::read_json_lines(t.dir.read(name))->size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(History, HistoryNotWritten, ::testing::ValuesIn(broken_histories),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The history holds the lines `before` and then the fixture's call as
+// entries 1 and 2, one whole JSON object a line.
+void expect_two_calls_after(const std::string& text, const std::string& before) {
+  EXPECT_EQ(text.substr(0, before.size()), before) << text;
+  const auto lines = testing::read_json_lines(text);
+  ASSERT_TRUE(lines.has_value()) << text;
+  const auto earlier = static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  ASSERT_EQ(lines->size(), earlier + 2) << text;
+  EXPECT_EQ((*lines)[earlier], fixture_call(1));
+  EXPECT_EQ((*lines)[earlier + 1], fixture_call(2));
+}
+
+// The history's directory away for a while (a share not mounted, a
+// directory being moved) once the run has read its configuration: the
+// lines wait, and then go after the lines the history held all the time,
+// over none of them.
+TEST(History, LinesThatWaitedForAHistoryAwayForAWhileGoAfterItsLines) {
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  t.dir.write("kestrin.cfg", t.dir.read("kestrin.cfg") + "-HIhist\\callers.jsonl\r\n");
+  std::filesystem::create_directory(t.dir.file("hist"));
+  const std::string earlier = "{\"earlier\":1}\n{\"earlier\":2}\n";
+  t.dir.write("hist/callers.jsonl", earlier);
+  bool away = false;
+  const auto goes_away = [&](FileOp, const std::string& path) {
+    if (!away && path.find("callers.jsonl") != std::string::npos) {
+      std::filesystem::rename(t.dir.file("hist"), t.dir.file("hist.away"));
+      away = true;
+    }
+    return 0;
+  };
+  EXPECT_EQ(testing::run_board(t, {}, goes_away), 1);
+  EXPECT_EQ(testing::status_line(t.console), msg::cannot_write_history);
+  std::filesystem::rename(t.dir.file("hist.away"), t.dir.file("hist"));
+  testing::append_next_call(t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  expect_two_calls_after(t.dir.read("hist/callers.jsonl"), earlier);
+}
+
+// A writer cut short left the last line without its line end: the next
+// line starts a line of its own, and the history stays one object a line.
+TEST(History, ALastLineWithoutItsLineEndGetsOneBeforeTheNextLine) {
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  add_history_statement(t);
+  t.dir.write(history, "{\"earlier\":1}\n{\"cut\":2}");
+  ASSERT_EQ(testing::run_board(t), 0);
+  testing::append_next_call(t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  expect_two_calls_after(t.dir.read(history), "{\"earlier\":1}\n{\"cut\":2}\n");
 }
 
 // An append cut short in the middle: the rerun writes the line over what

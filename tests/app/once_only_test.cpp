@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -28,23 +27,11 @@ using testing::BoardState;
 using testing::TestRun;
 namespace fs = std::filesystem;
 
-// The lines of the fixture's bulletin that are entries (they begin with
-// their number).
 int entries_in(const std::string& bulletin) {
-  int entries = 0;
-  size_t start = 0;
-  for (size_t end; (end = bulletin.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    if (std::isdigit(static_cast<unsigned char>(bulletin[start]))) ++entries;
-  }
-  return entries;
+  return static_cast<int>(testing::entry_lines(bulletin).size());
 }
 
-// Records 1 and 5 to 10: the day and its totals.
-std::vector<std::string> day_totals(const TestRun& t) {
-  std::vector<std::string> records = testing::record_texts(t.dir.read("kestrin.dat"));
-  records.erase(records.begin() + 1, records.begin() + 4);
-  return records;
-}
+std::vector<std::string> day_totals(const TestRun& t) { return testing::day_totals(t.dir); }
 
 // The fixture's call, counted `calls` times on the test's day.
 std::vector<std::string> totals_of(int calls) {
@@ -248,6 +235,46 @@ TEST(OnceOnly, EachLogOfABoardRemembersItsOwnLastCall) {
   }
   EXPECT_EQ(entries_in(t.dir.read("callers.mec")), 2);
   EXPECT_EQ(day_totals(t), totals_of(2));
+}
+
+// A session that lists nobody is remembered as examined: the downloads an
+// excluded alias's session counted are not counted again by a rerun.
+TEST(OnceOnly, ARerunForASessionThatListedNobodyCountsNothingAgain) {
+  const struct {
+    const char* what;
+    testing::LoggedCall call;
+    const char* record;  // the last user record's caller
+  } cases[] = {
+      {"the sysop, whom EX excludes", {.caller = "Sysop", .start = "19:00", .bytes = 40960},
+       "Sysop"},
+      {"a caller whose alias EX excludes",
+       {.caller = "Sample Caller", .start = "19:00", .bytes = 40960, .alias = "Sysop"},
+       "Sample Caller"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestRun t;
+    ASSERT_TRUE(testing::prepare_board(t, BoardState::fresh));
+    ASSERT_EQ(testing::run_board(t), 0);
+    testing::log_call(t.dir, c.call);
+    t.dir.write("lastus01.bbs", testing::maximus_user_record(c.record, "Springfield"));
+    EXPECT_EQ(testing::run_board(t), 0);
+    EXPECT_EQ(testing::status_line(t.console), msg::no_caller);
+    const std::vector<std::string> totals = day_totals(t);
+    const std::string data = t.dir.read("kestrin.dat");
+    const std::string bulletin = t.dir.read("callers.mec");
+    for (int rerun = 1; rerun <= 2; ++rerun) {
+      EXPECT_EQ(testing::run_board(t), 0);
+      EXPECT_EQ(testing::status_line(t.console), msg::listed_already);
+      EXPECT_NE(testing::below_panel(t.console).find("was examined already, and lists nobody"),
+                std::string::npos)
+          << testing::below_panel(t.console);
+    }
+    EXPECT_EQ(day_totals(t), totals);
+    EXPECT_TRUE(t.dir.read("kestrin.dat") == data) << "the data file was changed";
+    EXPECT_TRUE(t.dir.read("callers.mec") == bulletin) << "the bulletin was changed";
+    EXPECT_EQ(entries_in(bulletin), 1);
+  }
 }
 
 TEST(OnceOnly, ResetForgetsTheCallsListed) {

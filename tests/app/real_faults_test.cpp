@@ -28,7 +28,7 @@ using testing::ScratchDir;
 
 namespace fs = std::filesystem;
 
-constexpr unsigned nobody = 65534;
+using testing::nobody;
 
 // A frozen clock when faketime is there, so that both runs fall on one day.
 std::string moment() { return testing::have_faketime() ? "1994-03-14 18:12:30" : ""; }
@@ -46,13 +46,7 @@ void prepare(const ScratchDir& dir) {
   testing::append_next_call(dir);
 }
 
-// Every entry of the directory, and the directory, given to user nobody.
-void give_to_nobody(const ScratchDir& dir) {
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
-  }
-  ASSERT_EQ(::chown(dir.path().c_str(), nobody, nobody), 0);
-}
+void give_to_nobody(const ScratchDir& dir) { ASSERT_TRUE(testing::give_to_nobody(dir.path())); }
 
 // The run as user nobody, for refusals that root is never given. false
 // when root cannot be given up.

@@ -75,14 +75,7 @@ struct NgBoard {
     if (lines.size() < 2) return {};
     return std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
   }
-  std::string below_panel() const {
-    std::string text;
-    for (int row = 6; row <= screen_rows; ++row) {
-      const std::string line = row_text(t.console, row);
-      if (!line.empty()) text += (text.empty() ? "" : " ") + line;
-    }
-    return text;
-  }
+  std::string below_panel() const { return testing::below_panel(t.console); }
   std::string status() const { return testing::status_line(t.console); }
 
   testing::TestRun t;

@@ -69,6 +69,32 @@ TEST(ListingMemory, ASessionRecordNotAsItsWriterWritesItIsNoSession) {
             (std::vector<SessionMark>{{log_key, 195, line_key, 1}}));
 }
 
+// A session that listed nobody is remembered as examined, with its mark; a
+// record of a version before the mark, which remembered listed sessions
+// only, reads as listed.
+TEST(ListingMemory, TheMarkOfASessionThatListedNobodyIsReadBack) {
+  ListingMemory memory;
+  memory.sessions = {{log_key, 195, line_key, 1, false},
+                     {"00000000000000a2", 629, line_key, 0, true},
+                     {"00000000000000a3", 7, line_key, most_task, false}};
+  EXPECT_EQ(listing_records(memory)[1], log_key + " 195 " + line_key + " 1 -");
+  EXPECT_EQ(read_back(listing_records(memory)).sessions, memory.sessions);
+  const std::vector<SessionMark> older =
+      read_back({"KESTRIN-LISTED 1 0 2", log_key + " 195 " + line_key + " 1",
+                 "00000000000000a2 7 " + line_key})
+          .sessions;
+  ASSERT_EQ(older.size(), 2u);
+  EXPECT_TRUE(older[0].listed);
+  EXPECT_TRUE(older[1].listed);
+  for (const Text& record : {log_key + " 195 " + line_key + " 1 x",
+                             log_key + " 195 " + line_key + " 1 --",
+                             log_key + " 195 " + line_key + " 1  -",
+                             log_key + " 195 " + line_key + " 1 - ",
+                             log_key + " 195 " + line_key + " -"}) {
+    EXPECT_TRUE(read_back({"KESTRIN-LISTED 1 0 1", record}).sessions.empty()) << record;
+  }
+}
+
 TEST(ListingMemory, AFirstRecordNotAsItsWriterWritesItIsNoMemory) {
   const Text headers[] = {
       "KESTRIN-LISTED 1 0 01",  "KESTRIN-LISTED 1 00 1",  "KESTRIN-LISTED  1 0 1",

@@ -7,7 +7,11 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "files/file_services.h"
 #include "files/files.h"
@@ -24,7 +28,7 @@ namespace {
 
 using testing::error_of;
 
-struct OverAFaultyDisk : ::testing::Test {
+struct OverAFaultyDisk : ::testing::Test, testing::FilesUnderHook {
   OverAFaultyDisk() {
     dir.write("old.txt", "old");
     keep_changes_in_memory(files);
@@ -37,13 +41,6 @@ struct OverAFaultyDisk : ::testing::Test {
       return hit ? e : 0;
     };
   }
-  testing::ScratchDir dir;
-  testing::CurrentDir cwd{dir.path()};
-  testing::DiskFault fault;
-  testing::FaultyDisk below{real_disk(), [this](const std::string& op, const std::string& path) {
-                              return fault ? fault(op, path) : 0;
-                            }};
-  FileTable files{below};
 };
 
 TEST_F(OverAFaultyDisk, WhatTheDiskBelowRefusesTheDryRunIsRefused) {
@@ -143,6 +140,45 @@ TEST_F(OverAFaultyDisk, APlanMovesFilesWithoutReadingThemAndOrdersItsChanges) {
   }
   plan.discard();
   EXPECT_FALSE(dir.exists("b0.mec")) << "what was written through goes with the plan";
+}
+
+// What the disk below held under a pinned name is what the plan goes by,
+// until the plan changes it: a file that goes away below for a moment is
+// still there, one that appears below is still missing; and changed_pins
+// names every pinned name another hand has changed below.
+TEST_F(OverAFaultyDisk, APinnedNameIsSeenAsItWasPinnedAndChangesBelowAreNamed) {
+  for (const char* name : {"data.dat", "same.dat", "mine.dat"}) dir.write(name, name);
+  MemoryDisk& plan = static_cast<MemoryDisk&>(disk_of(files));
+  for (const char* name : {"data.dat", "new.mec", "same.dat", "mine.dat"}) plan.pin(dir.file(name));
+  EXPECT_TRUE(plan.changed_pins().empty());
+  std::filesystem::remove(dir.file("data.dat"));
+  dir.write("new.mec", "made below");
+  write_whole_file(files, "mine.dat", "the plan's own");
+
+  EntryInfo info;
+  EXPECT_EQ(plan.lstat(dir.file("data.dat"), info), 0);
+  EXPECT_EQ(info.size, 8);
+  EXPECT_EQ(plan.stat(dir.file("data.dat"), info), 0);
+  EXPECT_EQ(plan.lstat(dir.file("new.mec"), info), ENOENT);
+  EXPECT_EQ(plan.stat(dir.file("new.mec"), info), ENOENT);
+  DiskHandle handle = no_handle;
+  EXPECT_EQ(plan.open(dir.file("new.mec"), O_RDONLY, handle), ENOENT);
+  std::vector<std::string> names;
+  EXPECT_EQ(plan.list(dir.path(), names), 0);
+  EXPECT_NE(std::find(names.begin(), names.end(), "data.dat"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "new.mec"), names.end());
+  EXPECT_TRUE(file_exists(files, "DATA.DAT"));
+  EXPECT_FALSE(file_exists(files, "NEW.MEC"));
+  EXPECT_EQ(read_whole_file(files, "mine.dat"), "the plan's own");
+  EXPECT_EQ(plan.changed_pins(),
+            (std::vector<std::string>{dir.file("data.dat"), dir.file("new.mec")}))
+      << "the plan's own change is none of another hand";
+
+  dir.write("data.dat", "data.dat");  // back, but another file
+  dir.write("same.dat", "rewritten");
+  EXPECT_EQ(plan.changed_pins(), (std::vector<std::string>{dir.file("data.dat"),
+                                                           dir.file("new.mec"),
+                                                           dir.file("same.dat")}));
 }
 
 }  // namespace

@@ -51,6 +51,29 @@ void append_next_call(const ScratchDir& dir) {
   dir.write("max.log", with_next_call(dir.read("max.log")));
 }
 
+void log_call(const ScratchDir& dir, const LoggedCall& call, const std::string& city) {
+  dir.write("max.log", dir.read("max.log") + log_of(lines_of_call(call)));
+  // Maximus writes the last user file when a caller logs on, and only then.
+  if (call.logs_on) dir.write("lastus01.bbs", maximus_user_record(call.caller, city));
+}
+
+std::vector<std::string> entry_lines(const std::string& bulletin) {
+  std::vector<std::string> entries;
+  size_t start = 0;
+  for (size_t end; (end = bulletin.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    if (std::isdigit(static_cast<unsigned char>(bulletin[start]))) {
+      entries.push_back(bulletin.substr(start, end - start));
+    }
+  }
+  return entries;
+}
+
+std::vector<std::string> day_totals(const ScratchDir& dir) {
+  std::vector<std::string> records = record_texts(dir.read("kestrin.dat"));
+  records.erase(records.begin() + 1, records.begin() + 4);
+  return records;
+}
+
 bool prepare_board(TestRun& t, BoardState state,
                    const std::function<void(const ScratchDir&)>& change) {
   copy_fixture("board", t.dir);

@@ -10,6 +10,7 @@
 
 #include "app/run.h"
 #include "files/files.h"
+#include "support/maximus_log.h"
 #include "support/test_run.h"
 
 namespace kestrin::testing {
@@ -33,6 +34,17 @@ enum class BoardState {
 void append_next_call(const ScratchDir& dir);
 // The log with that session appended.
 std::string with_next_call(const std::string& log);
+
+// The call at the end of the log, as Maximus appends it; for a caller who
+// logs on, the last user file then names that caller, of `city`.
+void log_call(const ScratchDir& dir, const LoggedCall& call, const std::string& city = "");
+
+// The entries of a bulletin of the fixture's Screen file: its lines that
+// begin with their number.
+std::vector<std::string> entry_lines(const std::string& bulletin);
+
+// Records 1 and 5 to 10 of the data file: the day and its totals.
+std::vector<std::string> day_totals(const ScratchDir& dir);
 
 // Copies the fixture into t's directory, lets `change` change it, and
 // brings it into the state. Returns false (after a gtest failure) when a

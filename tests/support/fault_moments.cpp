@@ -51,6 +51,11 @@ FaultHook record_operations(std::vector<FileOperation>& list) {
   };
 }
 
+FaultHook fail_operation(int k, int number) {
+  auto count = std::make_shared<int>(0);
+  return [=](FileOp, const std::string&) { return ++*count == k ? number : 0; };
+}
+
 FaultHook exit_before_operation(int k, int status) {
   auto count = std::make_shared<int>(0);
   return [=](FileOp, const std::string&) {

@@ -22,6 +22,10 @@ struct FileOperation {
 // Lets every operation go on and appends it to the list.
 FaultHook record_operations(std::vector<FileOperation>& list);
 
+// The k-th operation of the run (from 1), whatever its kind, fails with
+// `number`, as a refusal of the system would fail it.
+FaultHook fail_operation(int k, int number);
+
 // The process ends with `status` just before its k-th operation (from 1),
 // whatever its kind, as a crash or a power cut would end it.
 FaultHook exit_before_operation(int k, int status);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/files.h"
+#include "support/test_run.h"
 
 namespace kestrin::testing {
 
@@ -44,6 +46,28 @@ class FaultyDisk final : public Disk {
 
   Disk& below_;
   DiskFault fault_;
+};
+
+// The real disk under a hook that the test may set and clear at any time.
+struct HookedRealDisk {
+  HookedRealDisk() = default;
+  HookedRealDisk(const HookedRealDisk&) = delete;
+  HookedRealDisk& operator=(const HookedRealDisk&) = delete;
+
+  DiskFault fault;  // empty: every operation goes on
+  FaultyDisk disk{real_disk(), [this](const std::string& operation, const std::string& path) {
+                    return fault ? fault(operation, path) : 0;
+                  }};
+};
+
+// A scratch directory, the current one, whose files the table reaches on
+// the real disk under the test's hook.
+struct FilesUnderHook {
+  ScratchDir dir;
+  CurrentDir cwd{dir.path()};
+  HookedRealDisk below;
+  DiskFault& fault = below.fault;
+  FileTable files{below.disk};
 };
 
 }  // namespace kestrin::testing

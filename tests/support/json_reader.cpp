@@ -118,7 +118,7 @@ std::optional<JsonValue> read_value(Reader& r) {
 
 }  // namespace
 
-std::optional<std::map<std::string, JsonValue>> read_json_object(const std::string& text) {
+std::optional<JsonObject> read_json_object(const std::string& text) {
   Reader r{text};
   std::map<std::string, JsonValue> members;
   if (!r.take('{')) return std::nullopt;
@@ -135,6 +135,18 @@ std::optional<std::map<std::string, JsonValue>> read_json_object(const std::stri
   r.skip_blanks();
   if (!r.done()) return std::nullopt;
   return members;
+}
+
+std::optional<std::vector<JsonObject>> read_json_lines(const std::string& text) {
+  std::vector<JsonObject> objects;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::optional<JsonObject> object = read_json_object(text.substr(start, end - start));
+    if (!object) return std::nullopt;
+    objects.push_back(*object);
+  }
+  if (start != text.size()) return std::nullopt;
+  return objects;
 }
 
 }  // namespace kestrin::testing

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrin::testing {
 
@@ -18,6 +19,11 @@ struct JsonValue {
 
 // The members of the object by name; nothing when the text is not exactly
 // one such object (blanks around it allowed), or a name comes twice.
-std::optional<std::map<std::string, JsonValue>> read_json_object(const std::string& text);
+using JsonObject = std::map<std::string, JsonValue>;
+std::optional<JsonObject> read_json_object(const std::string& text);
+
+// The objects of a JSON Lines text, one a line, each line ended by LF;
+// nothing when a line is no such object or the last one has no LF.
+std::optional<std::vector<JsonObject>> read_json_lines(const std::string& text);
 
 }  // namespace kestrin::testing

@@ -7,8 +7,9 @@
 
 namespace kestrin::testing {
 
-std::string log_line(char flag, const std::string& time, const std::string& text) {
-  return std::string(1, flag) + " 14 Mar " + time + " MAX  " + text;
+std::string log_line(char flag, const std::string& time, const std::string& text,
+                     const std::string& day) {
+  return std::string(1, flag) + " " + day + " " + time + " MAX  " + text;
 }
 
 std::string log_of(const Lines& lines, const std::string& line_end) {
@@ -67,6 +68,29 @@ const Lines dropped = {
 Lines maximus2_session() { return maximus2; }
 Lines maximus3_session() { return maximus3; }
 Lines dropped_carrier_session() { return dropped; }
+
+Lines lines_of_call(const LoggedCall& call) {
+  const auto line = [&](char flag, const char* seconds, const std::string& text) {
+    return log_line(flag, call.start + seconds, text, call.day);
+  };
+  Lines lines{line('+', ":00", "Begin, v3.03 (task=" + std::to_string(call.task) + ")")};
+  if (call.speed != 0) {
+    lines.push_back(line(':', ":00", "Caller at " + std::to_string(call.speed) + " bps"));
+  }
+  lines.push_back(line('+', ":05", call.caller + " calling"));
+  if (call.bytes != 0) {
+    const std::string bytes = std::to_string(call.bytes);
+    lines.push_back(line('+', ":20", "CPS: 900 (" + bytes + " bytes)  Efficiency: 95%"));
+    lines.push_back(line('=', ":20", "DL-Z C:\\MAX\\FILE\\UTIL\\NEW.ZIP"));
+  }
+  if (call.logs_on) {
+    const std::string name = call.alias.empty() ? call.caller : call.alias;
+    lines.push_back(line('+', ":50", name + " off-line. Calls=2, Len=1, Today=1"));
+  }
+  lines.push_back(line(':', ":51", "End, v3.03 (0)"));
+  lines.push_back("");
+  return lines;
+}
 
 std::string maximus_user_record(const std::string& name, const std::string& city,
                                 const std::string& alias, unsigned speed, size_t size) {

@@ -15,8 +15,10 @@
 
 namespace kestrin::testing {
 
-// "+ 14 Mar 17:58:03 MAX  " followed by the text; no line end.
-std::string log_line(char flag, const std::string& time, const std::string& text);
+// "+ 14 Mar 17:58:03 MAX  " followed by the text; no line end. day: as
+// Maximus writes the date, "14 Mar".
+std::string log_line(char flag, const std::string& time, const std::string& text,
+                     const std::string& day = "14 Mar");
 
 using Lines = std::vector<std::string>;
 
@@ -32,6 +34,22 @@ Lines maximus2_session();
 Lines maximus3_session();
 // A caller who dropped carrier before logging on.
 Lines dropped_carrier_session();
+
+// One call, for the tests of runs over many calls: its session begins at
+// `start` (hh:mm) and lasts a minute.
+struct LoggedCall {
+  std::string caller;           // the name of its caller line
+  std::string start = "19:00";
+  std::string day = "14 Mar";
+  int task = 1;
+  unsigned speed = 2400;        // of its "Caller at" line; 0: no such line
+  long bytes = 0;               // one download of that many bytes; 0: none
+  bool logs_on = true;          // false: refused at logon, End without a sign-off line
+  std::string alias{};          // the sign-off line's name; empty: the caller's
+};
+// Begin, speed, caller line, the download, sign-off (for a caller who logs
+// on) and End, with the empty line Maximus writes after it.
+Lines lines_of_call(const LoggedCall& call);
 
 // A last user record as Maximus writes it at a caller's logon: name, city
 // and alias as C strings, and the connect speed at offset 166 of the 468

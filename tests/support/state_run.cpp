@@ -143,4 +143,13 @@ std::string report_line(const Console& c, int row) {
 std::string status_line(const Console& c) { return report_line(c, 3); }
 std::string file_line(const Console& c) { return report_line(c, 4); }
 
+std::string below_panel(const Console& c) {
+  std::string text;
+  for (int row = 6; row <= screen_rows; ++row) {
+    const std::string line = row_text(c, row);
+    if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
+
 }  // namespace kestrin::testing

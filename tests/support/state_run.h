@@ -59,5 +59,8 @@ std::vector<std::string> record_texts(const std::string& bytes, int count = 10);
 // Columns 11 to 79 of the status line and the file line.
 std::string status_line(const Console& c);
 std::string file_line(const Console& c);
+// The rows below the panel that hold text, joined by blanks: a note too
+// long for one row goes on in the next.
+std::string below_panel(const Console& c);
 
 }  // namespace kestrin::testing

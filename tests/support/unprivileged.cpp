@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "support/child_check.h"
 
 namespace kestrin::testing {
@@ -11,7 +13,6 @@ namespace kestrin::testing {
 namespace {
 
 constexpr int could_not_drop = 99;
-constexpr unsigned nobody = 65534;
 
 bool drop_root() {
   if (::geteuid() != 0) return true;
@@ -30,6 +31,13 @@ UnprivilegedResult run_unprivileged(const std::function<std::string()>& check) {
   if (!WIFEXITED(child.status)) return {true, "the check ended abnormally"};
   if (WEXITSTATUS(child.status) == could_not_drop) return {};
   return {true, child.report};
+}
+
+bool give_to_nobody(const std::string& directory) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (::lchown(entry.path().c_str(), nobody, nobody) != 0) return false;
+  }
+  return ::chown(directory.c_str(), nobody, nobody) == 0;
 }
 
 }  // namespace kestrin::testing

@@ -17,4 +17,11 @@ struct UnprivilegedResult {
 // the child becomes the user and group 65534 ("nobody") first.
 UnprivilegedResult run_unprivileged(const std::function<std::string()>& check);
 
+// The user and group the check runs as under root.
+constexpr unsigned nobody = 65534;
+
+// Every entry below the directory, and the directory, given to nobody;
+// false when one cannot be.
+bool give_to_nobody(const std::string& directory);
+
 }  // namespace kestrin::testing
