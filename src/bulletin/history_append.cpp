@@ -83,6 +83,16 @@ long place_of_line(FileTable& files, FileId history, const Text& line) {
   return read_block(files, history, size) == line ? length - size : length;
 }
 
+// A line noted for a history that was not there (length 0) meets one that
+// holds other bytes at its start (put back since): it goes at its end.
+bool foreign_start(FileTable& files, FileId history, const HistoryNote& note) {
+  const long length = file_length(files, history);
+  if (note.length_before != 0 || length == 0) return false;
+  const long size = std::min(length, static_cast<long>(note.line.size()));
+  seek_byte(files, history, 1);
+  return read_block(files, history, size) != note.line.substr(0, static_cast<std::size_t>(size));
+}
+
 // The line is written at the length the history had before it: over what
 // a cut-short append left, or after the end. A history that has grown past
 // the line, or shrunk below where it began, is another's doing and is left
@@ -91,7 +101,7 @@ void carry_out(RunContext& context, const RunFiles& names, HistoryNote note) {
   FileTable& files = context.files;
   const Text& name = names.history_file_name;
   const FileId history = open_binary(files, name);
-  if (note.length_before == unknown_length) {
+  if (note.length_before == unknown_length || foreign_start(files, history, note)) {
     note.length_before = place_of_line(files, history, note.line);
   }
   const long length = file_length(files, history);

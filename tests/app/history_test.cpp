@@ -279,6 +279,23 @@ TEST(History, LinesThatWaitedForAHistoryAwayForAWhileGoAfterItsLines) {
   expect_two_calls_after(t.dir.read("hist/callers.jsonl"), earlier);
 }
 
+// The history itself missing when the call was listed, then put back with
+// its lines: the line that waited goes after them, over none of them.
+TEST(History, ALineNotedForAMissingHistoryGoesAfterTheLinesPutBack) {
+  TestRun t;
+  testing::copy_fixture("board", t.dir);
+  t.dir.write("kestrin.cfg", t.dir.read("kestrin.cfg") + "-HIcallers.jsonl\r\n");
+  EXPECT_EQ(testing::run_board(t, {}, testing::fail_nth_on_file(FileOp::open, "callers.jsonl", 1,
+                                                                err::path_file_access_error)),
+            1);
+  EXPECT_EQ(testing::status_line(t.console), msg::cannot_write_history);
+  const std::string earlier = "{\"earlier\":1}\n";
+  t.dir.write("callers.jsonl", earlier);
+  testing::append_next_call(t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  expect_two_calls_after(t.dir.read("callers.jsonl"), earlier);
+}
+
 // A writer cut short left the last line without its line end: the next
 // line starts a line of its own, and the history stays one object a line.
 TEST(History, ALastLineWithoutItsLineEndGetsOneBeforeTheNextLine) {
