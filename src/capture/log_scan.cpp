@@ -169,7 +169,7 @@ SessionOutcome walk_and_judge(LogScan& scan, FileId log, long session_start) {
     record_session(scan);
     return outcome;
   }
-  if (outcome.message == msg::not_logged_on) scan.variables.totals = before;
+  if (msg::same(outcome.message, msg::not_logged_on)) scan.variables.totals = before;
   SessionMark examined = scan.session;
   examined.listed = false;
   remember_listed(scan.variables.listing, examined);

@@ -3,6 +3,8 @@
 // text; the msg:: constants, msg::all and msg::count follow from it.
 #pragma once
 
+#include <string_view>
+
 // clang-format off
 #define KESTRIN_MESSAGES(MESSAGE) \
   MESSAGE(config_missing, "Can't find configuration file.") \
@@ -62,5 +64,11 @@ inline constexpr const char* all[] = {KESTRIN_MESSAGES(KESTRIN_MESSAGE_IN_ALL)};
 #undef KESTRIN_MESSAGE_IN_ALL
 
 inline constexpr int count = static_cast<int>(sizeof all / sizeof all[0]);
+
+// Whether two sentences are one: by their words, as a sentence taken in one
+// file need not stand at the same address as in another.
+inline bool same(const char* a, const char* b) {
+  return a != nullptr && b != nullptr && std::string_view(a) == b;
+}
 
 }  // namespace kestrin::msg

@@ -35,9 +35,9 @@ void stop_naming_failed_file(RunContext& context, const RunFiles& names, const R
                              const Stop& stop, const Text& cause) {
   const FailedFile failed = failed_file(context.files, names, error.path);
   if (failed.message == nullptr) stop_with_message(context, stop.message, *stop.file, cause);
-  const bool the_trap_s = failed.message == stop.message ||
-                          (stop.message == msg::cannot_create_output &&
-                           failed.message == msg::cannot_write_bulletin);
+  const bool the_trap_s = msg::same(failed.message, stop.message) ||
+                          (msg::same(stop.message, msg::cannot_create_output) &&
+                           msg::same(failed.message, msg::cannot_write_bulletin));
   stop_with_message(context, the_trap_s ? stop.message : failed.message, failed.name, cause);
 }
 
