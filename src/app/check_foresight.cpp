@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/panel.h"
 #include "files/files.h"
+#include "text/error.h"
 
 namespace kestrin {
 
@@ -77,7 +78,13 @@ Outcome foresee_setup(Run& run, Outcome outcome) {
   RunContext& context = run.context;
   // The disk as it is, and whatever is opened on it kept in memory.
   keep_changes_in_memory(context.files);
-  const Findings findings = foreseen(run);
+  Findings findings;
+  try {
+    findings = foreseen(run);
+  } catch (const RunError& error) {
+    // Each look words what a run would meet; this is a failure of the look.
+    findings.push_back(error_finding("the check could not look further: " + shown_cause(error)));
+  }
   abandon_plan(context.files);
   for (const Finding& finding : findings) {
     if (finding.kind == Finding::Kind::error) ++run.result.check_errors;
