@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,7 +93,8 @@ const ForeseenCase foreseen_cases[] = {
        compiler_naming_no_program(d);
        third_screen_file_broken(d);
      },
-     {no_program, no_december, broken_third}, 1},
+     {no_program, no_december, broken_third},
+     1},
 };
 
 class ForeseenErrors : public ::testing::TestWithParam<ForeseenCase> {};
@@ -103,7 +105,7 @@ TEST_P(ForeseenErrors, EndTheCheckWithExitStatus1AndNameEach) {
   testing::copy_fixture("board", real.dir);
   rotate_three(real.dir);
   c.make(real.dir);
-  EXPECT_EQ(testing::run_board(real), c.run_today) << "today's file are whole";
+  EXPECT_EQ(testing::run_board(real), c.run_today) << "today's files are whole";
 
   TestRun check;
   testing::copy_fixture("board", check.dir);
@@ -117,7 +119,8 @@ TEST_P(ForeseenErrors, EndTheCheckWithExitStatus1AndNameEach) {
       << "what the check showed before stays";
   const std::vector<std::string> shown = findings_shown(check.console);
   ASSERT_EQ(shown.size(), c.findings.size());
-  for (size_t n = 0; n < shown.size(); ++n) EXPECT_TRUE(starts(shown[n], c.findings[n])) << shown[n];
+  for (size_t n = 0; n < shown.size(); ++n)
+    EXPECT_TRUE(starts(shown[n], c.findings[n])) << shown[n];
   EXPECT_EQ(testing::tree_of(check.dir.path()), before) << "a file was changed, or a compiler run";
 }
 

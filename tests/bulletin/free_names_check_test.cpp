@@ -26,20 +26,30 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 const NameCase name_cases[] = {
     {"EveryNameFree", "callers.jsonl", 3, {}},
-    {"HistoryNamesTheBulletin", "callers.mec", 0,
+    {"HistoryNamesTheBulletin",
+     "callers.mec",
+     0,
      {"the history (HI) and the bulletin (OU) are one file, DIR/callers.mec: a run would write "
       "the one over the other"}},
-    {"HistoryNamesAKeptDay", "CALLERS2.MEC", 2,
+    {"HistoryNamesAKeptDay",
+     "CALLERS2.MEC",
+     2,
      {"the history (HI) and a kept day's bulletin (KD) are one file, DIR/CALLERS2.MEC: a run "
       "would write the one over the other"}},
-    {"HistoryNamesTheNewBulletin", "callers2.mec", 0,
+    {"HistoryNamesTheNewBulletin",
+     "callers2.mec",
+     0,
      {"the new bulletin and the history (HI) are one file, DIR/callers2.mec: a run would write "
       "the one over the other"}},
-    {"HistoryNamesTheScreenFile", "day.scr", 0,
+    {"HistoryNamesTheScreenFile",
+     "day.scr",
+     0,
      {"the history (HI) and a Screen file (SC) are one file, DIR/day.scr: a run would write the "
       "one over the other"}},
     // A link is the file it points to.
-    {"HistoryLinkedToTheDataFile", "link.jsonl", 0,
+    {"HistoryLinkedToTheDataFile",
+     "link.jsonl",
+     0,
      {"the history (HI) and the data file (DT) are one file, DIR/kestrin.dat: a run would write "
       "the one over the other"}},
 };
@@ -65,7 +75,8 @@ TEST_P(MadeNames, AreFilesOfTheirOwn) {
   for (const Finding& finding : taken_name_findings(settings, t.names)) {
     EXPECT_EQ(finding.kind, Finding::Kind::error);
     std::string text = finding.text;
-    for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "DIR");
+    for (size_t at; (at = text.find(dir)) != std::string::npos;)
+      text.replace(at, dir.size(), "DIR");
     found.push_back(text);
   }
   EXPECT_EQ(found, c.findings);

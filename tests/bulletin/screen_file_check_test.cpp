@@ -35,7 +35,7 @@ Settings rotation_of_three() {
 
 struct ThirdCase {
   const char* name;
-  std::string third;      // the bytes of third.scr; none: not there
+  std::string third;    // the bytes of third.scr; none: not there
   const char* finding;  // all of it
 };
 
@@ -77,8 +77,7 @@ const ThirdCase third_cases[] = {
      "\"The Screen file does not exist.\""},
     // The closing pair in a caller's bracket-full name hides no missing one:
     // the plain caller's expansion finds it.
-    {"ClosingPairOnlyInACallersValue",
-     day_scr_with(entry_line, "[NOD10003][-( [NME10040]"),
+    {"ClosingPairOnlyInACallersValue", day_scr_with(entry_line, "[NOD10003][-( [NME10040]"),
      "line 7 of third.scr: the \"[-\" has no \"-]\" after the field [NOD10003]; a run that uses "
      "it would stop with \"A '[-' command in the Screen file does not have a closing bracket.\""},
 };
@@ -129,7 +128,8 @@ TEST(ScreenFiles, AreTriedWithEachDateOfTheYear) {
   }
   const std::vector<DateSample> dates{{"March 14, 1994", "March's date pattern of day.for"},
                                       {"[NOD10003][-", "December's date pattern of day.for"}};
-  const Findings findings = screen_file_findings(t.context, rotation_of_three(), "03-14-1994", dates);
+  const Findings findings =
+      screen_file_findings(t.context, rotation_of_three(), "03-14-1994", dates);
   ASSERT_EQ(findings.size(), 3u);
   EXPECT_EQ(findings[0].text,
             "line 5 of monday.scr with December's date pattern of day.for: the \"[-\" has no "

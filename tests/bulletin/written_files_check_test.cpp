@@ -38,29 +38,37 @@ int refuse(const std::string& operation, const std::string& path, const char* op
 const PlaceCase place_cases[] = {
     {"EveryPlaceAsItShouldBe", [](const ScratchDir&) {}, {}, Finding::Kind::error, ""},
     {"KeptDayNameIsADirectory",
-     [](const ScratchDir& d) { fs::create_directory(d.file("callers2.bbs")); }, {},
+     [](const ScratchDir& d) { fs::create_directory(d.file("callers2.bbs")); },
+     {},
      Finding::Kind::error,
      "callers2.bbs, a kept day's compiled bulletin, is a directory: a run could not replace it"},
-    {"DataFileIsAFifo", [](const ScratchDir& d) { ::mkfifo(d.file("kestrin.dat").c_str(), 0644); },
-     {}, Finding::Kind::error, "kestrin.dat, the data file, is a FIFO: a run could not replace it"},
+    {"DataFileIsAFifo",
+     [](const ScratchDir& d) { ::mkfifo(d.file("kestrin.dat").c_str(), 0644); },
+     {},
+     Finding::Kind::error,
+     "kestrin.dat, the data file, is a FIFO: a run could not replace it"},
     {"BulletinIsALink",
      [](const ScratchDir& d) {
        d.write("elsewhere.mec", "");
        fs::create_symlink("elsewhere.mec", d.file("callers.mec"));
      },
-     {}, Finding::Kind::warning,
+     {},
+     Finding::Kind::warning,
      "callers.mec, the bulletin, is a symbolic link: a run replaces the link with the file it "
      "writes, and what the link points to keeps its bytes"},
     // The compiler writes its file as it writes it.
     {"CompiledBulletinIsALink",
-     [](const ScratchDir& d) { fs::create_symlink("elsewhere.bbs", d.file("callers.bbs")); }, {},
-     Finding::Kind::error, ""},
+     [](const ScratchDir& d) { fs::create_symlink("elsewhere.bbs", d.file("callers.bbs")); },
+     {},
+     Finding::Kind::error,
+     ""},
     {"HistoryIsALink",
      [](const ScratchDir& d) {
        d.write("real.jsonl", "");
        fs::create_symlink("real.jsonl", d.file("callers.jsonl"));
      },
-     {}, Finding::Kind::error,
+     {},
+     Finding::Kind::error,
      "callers.jsonl, the history, is a symbolic link, which a run does not write through; a run "
      "would end with \"Can't write the history file.\" once it has compiled the bulletin"},
     {"HistoryMayNotBeWritten", [](const ScratchDir& d) { d.write("callers.jsonl", "{}\n"); },

@@ -30,7 +30,8 @@ struct Programs {
     fs::create_directory(dir.file("my bin"));
     for (const char* name : {"bin/mecca", "bin/plain", "mecca", "plain", "my bin/mecca"}) {
       dir.write(name, "#!/bin/sh\n");
-      ::chmod(dir.file(name).c_str(), std::string(name).find("plain") == std::string::npos ? 0755 : 0644);
+      ::chmod(dir.file(name).c_str(),
+              std::string(name).find("plain") == std::string::npos ? 0755 : 0644);
     }
   }
 };
@@ -60,12 +61,11 @@ const ShellCase shell_cases[] = {
     {"QuotedParts", "  'mec'\"ca\" callers.mec", Answer::found, "mecca", ""},
     {"BackslashedBlankInAPath", "./my\\ bin/mecca callers.mec", Answer::found, "./my bin/mecca",
      ""},
-    {"QuotedPathWithABlank", "\"./my bin/mecka\" callers.mec", Answer::cannot_run,
-     "./my bin/mecka", "no such file"},
+    {"QuotedPathWithABlank", "\"./my bin/mecka\" callers.mec", Answer::cannot_run, "./my bin/mecka",
+     "no such file"},
     // A DOS path means nothing to the shell: its backslashes quote.
     {"DosPath", "c:\\max\\mecca callers.mec", Answer::cannot_run, "c:maxmecca", "PATH"},
-    {"AssignmentsBefore", "LANG=C MAX=/bbs mecka callers.mec", Answer::cannot_run, "mecka",
-     "PATH"},
+    {"AssignmentsBefore", "LANG=C MAX=/bbs mecka callers.mec", Answer::cannot_run, "mecka", "PATH"},
     {"HomeAtTheStart", "~/mecca callers.mec", Answer::found, "/mecca", ""},
     {"Builtin", "true callers.mec", Answer::found, "true", ""},
     {"QuotedBuiltin", "'exec' mecca callers.mec", Answer::found, "exec", ""},
