@@ -15,6 +15,17 @@ Text calls_text(const std::vector<ListedCall>& calls) {
   return text;
 }
 
+Text counted(int count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// A check's errors say what it did; its warnings go with what it found.
+Text foreseen(const RunResult& result, const Text& did) {
+  if (result.check_errors > 0) return "checked: " + findings_found(result);
+  if (result.check_warnings == 0) return did;
+  return did + ", " + findings_found(result);
+}
+
 Text what_it_did(const RunResult& result) {
   Text listed;
   if (!result.listed.empty()) {
@@ -37,8 +48,16 @@ Text record_heading(const ClockReading& now, const Text& program_name,
   return heading;
 }
 
+Text findings_found(const RunResult& result) {
+  Text found = result.check_errors > 0 ? counted(result.check_errors, "error") : Text();
+  if (result.check_warnings > 0) {
+    found += (found.empty() ? "" : " and ") + counted(result.check_warnings, "warning");
+  }
+  return found + " found";
+}
+
 Text outcome_line(const RunResult& result, int exit_status) {
-  return what_it_did(result) + "; exit status " + std::to_string(exit_status);
+  return foreseen(result, what_it_did(result)) + "; exit status " + std::to_string(exit_status);
 }
 
 }  // namespace kestrin

@@ -32,11 +32,18 @@ struct RunResult {
   Text stopped = {};        // a failure's sentence, or its cause where it has none
   Text nobody_listed = {};  // why a run that ended by design listed nobody
   Text other = {};          // what a run of another kind did (the help text, a reset)
+  // -CHECK: what it foresaw for every day of the setup besides (an error
+  // makes the check fail).
+  int check_errors = 0;
+  int check_warnings = 0;
 };
+
+// What a check foresaw, "2 errors and 1 warning found".
+Text findings_found(const RunResult& result);
 
 // "listed Harold Becker (node 1); exit status 0", "listed 3 calls: A, B, C;
 // ...", "listed nobody: caller excluded by EX; ...", "stopped: SENTENCE;
-// exit status 1".
+// exit status 1", "checked: 2 errors found; exit status 1".
 Text outcome_line(const RunResult& result, int exit_status);
 
 }  // namespace kestrin

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/check_foresight.h"
 #include "app/command_line.h"
 #include "app/run_result.h"
 #include "bulletin/bulletin_rebuild.h"
@@ -419,6 +420,8 @@ Outcome run_steps_to_end(Run& run) {
   const Outcome outcome = with_deferred_stop(run, outcome_of_steps(run));
   // A plan that the run did not make real leaves nothing behind.
   abandon_plan(run.context.files);
+  // A check that got to the run's end foresees the other days of the setup.
+  if (run.context.dry_run && outcome != Outcome::failed) return foresee_setup(run, outcome);
   return outcome;
 }
 

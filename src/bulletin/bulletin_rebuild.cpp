@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bulletin/screen_head.h"
 #include "bulletin/template_expansion.h"
 #include "core/messages.h"
 #include "core/panel.h"
@@ -16,36 +17,8 @@ namespace kestrin {
 
 namespace {
 
-// The first four lines of the Screen file.
-struct ScreenHead {
-  Text placement;  // "TOP" or "BOT", consulted when UP is 2
-  float header = 0;
-  float entry = 0;
-  float footer = 0;
-};
-
-float count_of(const Text& line) { return to_single(read_number(line)); }
-
-ScreenHead read_screen_head(FileTable& files, FileId screen) {
-  ScreenHead head;
-  head.placement = read_line(files, screen);
-  head.header = count_of(read_line(files, screen));
-  head.entry = count_of(read_line(files, screen));
-  head.footer = count_of(read_line(files, screen));
-  return head;
-}
-
 void skip_lines(FileTable& files, FileId file, double count) {
   for (double n = 1; n <= count; ++n) skip_line(files, file);
-}
-
-Text count_text(float count) { return trim_both(number_text(count)); }
-
-// What the check of the counts found.
-Text head_cause(const RunFiles& names, const ScreenHead& head) {
-  return "lines 2 to 4 of " + path_on_disk(names.screen_file_name) + " give " +
-         count_text(head.header) + " header, " + count_text(head.entry) + " entry and " +
-         count_text(head.footer) + " footer lines; none may be 0";
 }
 
 // A speed of 0 in the log (none is written under a telnet front end) gives
@@ -191,9 +164,9 @@ void write_first_entry(RunContext& context, const RunFiles& names, const Listing
 // and a footer of one line or more.
 ScreenHead checked_screen_head(RunContext& context, const RunFiles& names, FileId screen) {
   const ScreenHead head = read_screen_head(context.files, screen);
-  if (head.header == 0 || head.entry == 0 || head.footer == 0) {
-    stop_with_message(context, msg::screen_head, names.screen_file_name, head_cause(names, head),
-                      CursorAfterStop::row6_column1);
+  if (!counts_are_correct(head)) {
+    stop_with_message(context, msg::screen_head, names.screen_file_name,
+                      head_cause(names.screen_file_name, head), CursorAfterStop::row6_column1);
   }
   return head;
 }

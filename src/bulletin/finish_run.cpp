@@ -5,6 +5,7 @@
 
 #include "bulletin/bulletin_rebuild.h"
 #include "bulletin/bulletin_replacement.h"
+#include "bulletin/compiler_command.h"
 #include "bulletin/compiler_report.h"
 #include "bulletin/elapsed_time.h"
 #include "bulletin/history_append.h"
@@ -41,14 +42,6 @@ void clear_below_panel(RunContext& context) {
   put_text(console, " ");
   put_line_break(console);
   locate(console, context.panel_bottom_row, 1);
-}
-
-// The bulletin's name as the compiler is given it: for a POSIX shell the
-// file as it is on disk, one word however it is written; for an interpreter
-// given "/C" as the configuration writes it, as on DOS.
-Text bulletin_argument(const RunContext& context, const RunFiles& names) {
-  if (!is_posix_shell(interpreter_of(context.comspec))) return names.output_file_name;
-  return shell_word(path_on_disk(names.output_file_name));
 }
 
 Text seconds_text(double seconds) {
@@ -90,10 +83,6 @@ Text compile_problem(const RunContext& context, const Text& command, const Comma
 Text completion_report(const RunContext& context, double start_time) {
   const long hundredths = elapsed_hundredths(start_time, time_of_day(context.clock));
   return join(join(join(msg::job_completed, hundredths_text(hundredths)), " "), "seconds.");
-}
-
-Text compiler_command(const RunContext& context, const Settings& settings, const RunFiles& names) {
-  return join(join(settings.mc, " "), bulletin_argument(context, names));
 }
 
 // Runs the compiler on the bulletin below the panel; a compile that leaves

@@ -13,9 +13,7 @@
 
 namespace kestrin {
 
-namespace {
-
-const char* message_of(UnclosedCommand command) {
+const char* unclosed_sentence(UnclosedCommand command) {
   switch (command) {
     case UnclosedCommand::prefix:
       return msg::prefix_bracket;
@@ -25,6 +23,8 @@ const char* message_of(UnclosedCommand command) {
       return msg::fill_bracket;
   }
 }
+
+namespace {
 
 const char* pair_of(UnclosedCommand command) {
   switch (command) {
@@ -54,6 +54,10 @@ ExpandedLine expanded_at(FileTable& files, const RunFiles& names, FileId screen,
 
 }  // namespace
 
+Text unclosed_cause(const Text& where, const ExpandedLine& expanded) {
+  return where + ": the " + pair_of(expanded.unclosed) + " after the field " + expanded.field;
+}
+
 void expand_template_lines(RunContext& context, const RunFiles& names, const EntryValues& entry,
                            FileId screen, FileId bulletin, double count, std::vector<Text>* kept) {
   // The values are the same for every line: made once, for the first.
@@ -66,9 +70,8 @@ void expand_template_lines(RunContext& context, const RunFiles& names, const Ent
     if (!values) values = token_values(entry.call, entry.totals, entry.settings);
     const ExpandedLine expanded = expanded_at(context.files, names, screen, line, *values);
     if (expanded.unclosed != UnclosedCommand::none) {
-      stop_with_message(context, message_of(expanded.unclosed), names.screen_file_name,
-                        screen_line(context.files, names, screen) + ": the " +
-                            pair_of(expanded.unclosed) + " after the field " + expanded.field,
+      stop_with_message(context, unclosed_sentence(expanded.unclosed), names.screen_file_name,
+                        unclosed_cause(screen_line(context.files, names, screen), expanded),
                         CursorAfterStop::not_moved);
     }
     write_line(context.files, bulletin, expanded.text);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/run_context.h"
+#include "bulletin/template_line.h"
 #include "core/run_state.h"
 #include "files/files.h"
 
@@ -23,5 +24,10 @@ struct EntryValues {
 void expand_template_lines(RunContext& context, const RunFiles& names, const EntryValues& entry,
                            FileId screen, FileId bulletin, double count,
                            std::vector<Text>* kept = nullptr);
+
+// A line whose command lacks its closing pair stops the run: the sentence,
+// and the cause after where it is ("line 9 of day.scr").
+const char* unclosed_sentence(UnclosedCommand command);
+Text unclosed_cause(const Text& where, const ExpandedLine& expanded);
 
 }  // namespace kestrin

@@ -71,20 +71,23 @@ Text make_date_text(RunContext& context, RunFiles& names) {
   // again after switching to the default file.
   arm(context, Trap::format);
   const Text date = run_today(context);
-  const Text day = middle_part(date, 4, 2), month = left_part(date, 2),
-             short_year = middle_part(date, 9, 2), year = middle_part(date, 7, 4);
-  const long month_number = to_integer(read_number(month));
+  const long month_number = to_integer(read_number(left_part(date, 2)));
 
   FileTable& files = context.files;
   FileId file = no_file;
   guarded(context, names, [&] { file = open_template(context, names.format_file_name); });
   Text pattern;
-  for (long line = 1; line <= 3 + month_number; ++line) {
+  for (long line = 1; line <= format_time_lines + month_number; ++line) {
     guarded(context, names, [&] { pattern = read_line(files, file); });
   }
-  pattern = filled_date(pattern, {{"%2", month}, {"%1", day}, {"%3", short_year}, {"%4", year}});
   close(files, file);
-  return pattern;
+  return filled_date_pattern(pattern, date);
+}
+
+Text filled_date_pattern(const Text& pattern, const Text& date) {
+  const Text day = middle_part(date, 4, 2), month = left_part(date, 2),
+             short_year = middle_part(date, 9, 2), year = middle_part(date, 7, 4);
+  return filled_date(pattern, {{"%2", month}, {"%1", day}, {"%3", short_year}, {"%4", year}});
 }
 
 Text make_time_text(RunContext& context, RunFiles& names, const Text& log_time) {

@@ -350,6 +350,16 @@ void write_list_files(RunContext& context, const Settings& settings, const RunFi
   close_all(files);
 }
 
+std::vector<Text> list_records(const Settings& settings, const char* list_file) {
+  std::vector<Text> records;
+  for (const GivenStatement& statement : settings.given) {
+    const Statement& given = *statement_of(statement.key);
+    if (given.list_file == nullptr || Text(given.list_file) != list_file) continue;
+    records.push_back(list_record(given, statement, {}).text);
+  }
+  return records;
+}
+
 void check_statement_count(RunContext& context, const Settings& settings, const RunFiles& names) {
   // No file is open and none is touched here, so the trap that the Screen
   // file check before it left armed (the control file's, or the output trap)

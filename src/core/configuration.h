@@ -6,6 +6,8 @@
 // one counts, and a file statement whose name leads nowhere stop the run.
 #pragma once
 
+#include <vector>
+
 #include "core/run_context.h"
 #include "core/run_state.h"
 
@@ -26,6 +28,11 @@ void read_configuration(RunContext& context, Settings& settings, RunFiles& names
 // The list files made anew from the SC, FM and EX statements, in the current
 // directory.
 void write_list_files(RunContext& context, const Settings& settings, const RunFiles& names);
+// The records of a list file (screen_list_file, format_list_file or
+// exclusion_list_file) as write_list_files makes them, in order: each value
+// of its statements with the extension the run adds ("day.scr"; FM's
+// "..." as "....for"). What -CHECK foresees for every day of the rotation.
+std::vector<Text> list_records(const Settings& settings, const char* list_file);
 // At least eleven of the twelve counted statements, and among them MC, LU,
 // OU and SC, which no run can do without.
 void check_statement_count(RunContext& context, const Settings& settings, const RunFiles& names);

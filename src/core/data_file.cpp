@@ -68,13 +68,13 @@ void pick_files(RunContext& context, RunFiles& names, const Variables& variables
 
 // An FM value of "..." names the Format file after the day's Screen file.
 void derive_format_file_name(RunFiles& names) {
-  if (names.format_file_name != "....for") return;
+  if (names.format_file_name != format_after_screen) return;
   const Text& screen = names.screen_file_name;
   if (length_of(screen) < 4) {
     fail(err::illegal_function_call, "the Screen file name \"" + screen +
                                          "\" is too short to name the Format file of FM...");
   }
-  names.format_file_name = join(left_part(screen, length_of(screen) - 4), ".for");
+  names.format_file_name = format_file_after_screen(screen);
 }
 
 void derive_output_names(RunFiles& names, const Settings& settings) {
@@ -96,6 +96,10 @@ void read_records(FileTable& files, const RunFiles& names, Variables& variables)
 }
 
 }  // namespace
+
+Text format_file_after_screen(const Text& screen_file_name) {
+  return join(left_part(screen_file_name, length_of(screen_file_name) - 4), ".for");
+}
 
 void load_variables(RunContext& context, const Settings& settings, RunFiles& names,
                     Variables& variables) {

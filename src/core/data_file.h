@@ -14,6 +14,10 @@ namespace kestrin {
 // variables are empty, and the run's commit makes it.
 void load_variables(RunContext& context, const Settings& settings, RunFiles& names,
                     Variables& variables);
+// FM's "..." as the format list file holds it: the Format file named after
+// the day's Screen file, its ".scr" (its last four characters) made ".for".
+inline constexpr const char* format_after_screen = "....for";
+Text format_file_after_screen(const Text& screen_file_name);
 // Step 5 of a reset, in place of load_variables: the variables are about to
 // be cleared, so none is read, and a bad rotation index or Screen file name,
 // the faults a reset is there to cure, cannot stop it. The data file must

@@ -17,11 +17,6 @@ Text bulletin_key(const Settings& settings) {
   return checksum_text(canonical_path(settings.ou + ".mec"));
 }
 
-// OU itself for day 0, OU + day after it.
-Text kept_name(const Settings& settings, int day, const Text& extension) {
-  return settings.ou + (day == 0 ? "" : std::to_string(day)) + "." + extension;
-}
-
 // What the name holds, as a move's identity: "-" when it is not there.
 Text identity_at(FileTable& files, const Text& name) {
   if (!is_regular_file(files, name)) return "-";
@@ -55,6 +50,10 @@ void keep_one_day(FileTable& files, const Text& from, const Text& to, bool copy)
 }
 
 }  // namespace
+
+Text kept_name(const Settings& settings, int day, const Text& extension) {
+  return settings.ou + (day == 0 ? "" : std::to_string(day)) + "." + extension;
+}
 
 Text to_text(const KeepNote& note) {
   return effect_kind + " " + note.bulletin + " " + std::to_string(note.day) + " " +

@@ -21,6 +21,10 @@ namespace kestrin {
 // The most days KD keeps: OU + 1 to OU + 9.
 constexpr int most_kept_days = 9;
 
+// The name of a day's bulletin: OU itself for day 0, OU + day after it,
+// with the extension ("mec" or "bbs").
+Text kept_name(const Settings& settings, int day, const Text& extension);
+
 // One move of the plan, as its note holds it.
 struct KeepNote {
   Text bulletin;   // the checksum of OU's path

@@ -41,6 +41,7 @@
   MESSAGE(no_such_directory, "names a file in a directory that does not exist") \
   MESSAGE(listed_already, "The last call in the log is listed already.") \
   MESSAGE(check_completed, "Check completed: a run would list this call.") \
+  MESSAGE(check_found_errors, "Check found errors: live runs would fail.") \
   MESSAGE(day_begun, "The day has begun already.") \
   MESSAGE(lock_busy, "Another run of KESTRIN is busy here; gave up waiting.") \
   MESSAGE(lock_unavailable, "Can't lock the directory of the data file.") \

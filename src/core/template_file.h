@@ -11,4 +11,12 @@ namespace kestrin {
 // run with a sentence that names the line, and the file on the file line.
 FileId open_template(RunContext& context, const Text& name);
 
+// That stop's sentence and cause for the template open as `file`; no
+// sentence when it holds no such character.
+struct LackingCharacter {
+  Text sentence;
+  Text cause;
+};
+LackingCharacter lacking_character_of(FileTable& files, FileId file, const Text& name);
+
 }  // namespace kestrin

@@ -19,6 +19,23 @@ std::string current_directory() {
 
 const std::vector<std::string>* Disk::kept_listing(const std::string&) { return nullptr; }
 
+const char* entry_kind_text(EntryInfo::Kind kind) {
+  switch (kind) {
+    case EntryInfo::Kind::directory:
+      return "a directory";
+    case EntryInfo::Kind::fifo:
+      return "a FIFO";
+    case EntryInfo::Kind::socket:
+      return "a socket";
+    case EntryInfo::Kind::character_device:
+      return "a character device";
+    case EntryInfo::Kind::block_device:
+      return "a block device";
+    default:
+      return "a special file";
+  }
+}
+
 std::string directory_part(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

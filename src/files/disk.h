@@ -77,6 +77,10 @@ class Disk {
   virtual int close(DiskHandle handle) = 0;
 };
 
+// What an entry that is not a regular file is, for the sysop: "a FIFO",
+// "a directory" ...
+const char* entry_kind_text(EntryInfo::Kind kind);
+
 // The disk of the machine.
 Disk& real_disk();
 

@@ -36,22 +36,6 @@ Target target_of(FileTable& files, const Text& name, const What& what) {
   return {resolved.path, resolved.exists};
 }
 
-// What an entry that is not a regular file is, for the sysop.
-const char* special_kind(EntryInfo::Kind kind) {
-  switch (kind) {
-    case EntryInfo::Kind::fifo:
-      return "a FIFO";
-    case EntryInfo::Kind::socket:
-      return "a socket";
-    case EntryInfo::Kind::character_device:
-      return "a character device";
-    case EntryInfo::Kind::block_device:
-      return "a block device";
-    default:
-      return "a special file";
-  }
-}
-
 // The program reads regular files only: a FIFO or a device in a file's place
 // could hold the run, and with it the lock of every node, for ever. Text
 // output may also go to a character device, which never waits for a reader.
@@ -61,7 +45,8 @@ bool may_use(FileKind kind, EntryInfo::Kind entry) {
 }
 
 [[noreturn]] void fail_not_a_file(const std::string& path, EntryInfo::Kind kind) {
-  fail(err::device_unavailable, "open " + path + ": is " + special_kind(kind) + ", not a regular file");
+  fail(err::device_unavailable,
+       "open " + path + ": is " + entry_kind_text(kind) + ", not a regular file");
 }
 
 // The length as the opening found it; a small text input gets a window of

@@ -32,7 +32,6 @@ namespace kestrin {
 
 namespace {
 
-constexpr size_t longest_slash_c_command = 124;
 constexpr size_t most_output_kept = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;

@@ -3,6 +3,8 @@
 // a limit on how long it may take.
 #pragma once
 
+#include <cstddef>
+
 #include "system/console.h"
 #include "text/text.h"
 
@@ -17,6 +19,9 @@ struct CommandEnd {
   // with status 0 after errors says so only there.
   Text output;
 };
+
+// The longest command line an interpreter given "/C" takes, as COMMAND.COM.
+constexpr size_t longest_slash_c_command = 124;
 
 // comspec when it is not empty, else /bin/sh.
 Text interpreter_of(const Text& comspec);

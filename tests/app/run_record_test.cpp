@@ -148,6 +148,21 @@ TEST(OutcomeLine, SaysWhatTheRunDidAndItsExitStatus) {
        "listed Harold Becker (node 1), then stopped: The bulletin was not compiled.; exit status "
        "1"},
       {{.other = "reset the variables"}, 0, "reset the variables; exit status 0"},
+      // What -CHECK foresaw: an error is what the check did, a warning goes
+      // with what it found.
+      {{.listed = {harold}, .checked = true, .check_errors = 2, .check_warnings = 1},
+       1,
+       "checked: 2 errors and 1 warning found; exit status 1"},
+      {{.checked = true, .stopped = "Check found errors: live runs would fail.",
+        .nobody_listed = "caller excluded by EX", .check_errors = 1},
+       1,
+       "checked: 1 error found; exit status 1"},
+      {{.listed = {harold}, .checked = true, .check_warnings = 2},
+       0,
+       "checked: a run would list Harold Becker (node 1), 2 warnings found; exit status 0"},
+      {{.nobody_listed = "the last call is listed already", .check_warnings = 1},
+       0,
+       "listed nobody: the last call is listed already, 1 warning found; exit status 0"},
   };
   for (const auto& k : cases) EXPECT_EQ(outcome_line(k.result, k.status), k.line);
 }
