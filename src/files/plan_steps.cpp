@@ -58,7 +58,16 @@ PlanStep step_of(FileTable& files, const PlannedChange& change) {
   step.from = change.kind == Kind::move ? change.from : change.path + new_suffix;
   if (change.kind == Kind::write) write_new_file(files, step.from, *change.bytes);
   take_access_of_target(files, step.from, step.path);
-  step.identity = identity_for_step(files, step.from);
+  try {
+    step.identity = identity_for_step(files, step.from);
+  } catch (const RunError&) {
+    // No step yet that discard_steps would find: its new file goes here.
+    if (change.kind == Kind::write) {
+      const int removed = disk_of(files).remove(step.from);
+      static_cast<void>(removed);
+    }
+    throw;
+  }
   return step;
 }
 

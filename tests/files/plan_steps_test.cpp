@@ -1,12 +1,13 @@
 // The steps of a plan on a disk whose looks fail: a look that fails is a
 // failure, never a file taken for missing; a step of the run that cannot
 // be made stops it before a later step takes the name of the file it was
-// to keep.
+// to keep; and a failure while the steps are prepared leaves no new file.
 #include "files/plan_steps.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "support/error_of.h"
 #include "support/faulty_disk.h"
@@ -82,6 +83,16 @@ TEST_F(KeptDay, AStepOfTheRunWhoseFileIsNotThereStopsItBeforeTheNextStep) {
   fault = nullptr;
   EXPECT_EQ(dir.read("callers.mec"), "the day before");
   EXPECT_FALSE(dir.exists("callers1.mec"));
+}
+
+TEST_F(KeptDay, AFailedLookAtANewFileLeavesNoNewFile) {
+  looks_fail("/callers.mec.new", EIO);
+  PlannedChange write;
+  write.path = dir.file("callers.mec");
+  write.bytes = std::make_shared<const std::string>("new");
+  EXPECT_EQ(error_of([&] { prepare_steps(files, {write}, {}, ""); }), err::device_io_error);
+  EXPECT_FALSE(dir.exists("callers.mec.new"));
+  EXPECT_EQ(dir.read("callers.mec"), "the day before");
 }
 
 }  // namespace
