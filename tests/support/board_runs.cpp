@@ -51,6 +51,10 @@ void append_next_call(const ScratchDir& dir) {
   dir.write("max.log", with_next_call(dir.read("max.log")));
 }
 
+void add_statement(const ScratchDir& dir, const std::string& statement) {
+  dir.write("kestrin.cfg", dir.read("kestrin.cfg") + statement + "\r\n");
+}
+
 bool prepare_board(TestRun& t, BoardState state,
                    const std::function<void(const ScratchDir&)>& change) {
   copy_fixture("board", t.dir);

@@ -34,6 +34,9 @@ void append_next_call(const ScratchDir& dir);
 // The log with that session appended.
 std::string with_next_call(const std::string& log);
 
+// A statement ("-HIcallers.jsonl") added at the end of the configuration.
+void add_statement(const ScratchDir& dir, const std::string& statement);
+
 // Copies the fixture into t's directory, lets `change` change it, and
 // brings it into the state. Returns false (after a gtest failure) when a
 // preparing run did not complete.

@@ -54,4 +54,8 @@ std::vector<std::string> record_texts(const std::string& bytes, int count = 10);
 std::string status_line(const Console& c);
 std::string file_line(const Console& c);
 
+// How a run ended, for messages: its exit status, its sentence and the rows
+// below the panel that tell the cause.
+std::string end_of_run(const Console& c, int status);
+
 }  // namespace kestrin::testing
