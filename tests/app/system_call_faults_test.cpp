@@ -21,36 +21,13 @@
 namespace kestrin {
 namespace {
 
-using testing::BoardState;
+using testing::BoardRun;
 using testing::DataFile;
 using testing::InstallationFiles;
 using testing::MadeCall;
 using testing::Mishap;
 using testing::ScratchDir;
 using testing::TestRun;
-
-struct Board {
-  const char* name;
-  BoardState state;
-  std::vector<std::string> arguments = {};
-  std::vector<std::string> statements = {};  // added before the state is reached
-  // A reset goes on past each of its removals that fails, by design: a
-  // completed reset may leave these as they were.
-  std::vector<std::string> passed_over = {};
-};
-
-const Board boards[] = {
-    {"SameDay", BoardState::same_day},
-    {"SameDayWithAHistory", BoardState::same_day, {}, {"-HIcallers.jsonl"}},
-    {"NewDay", BoardState::new_day},
-    {"NewDayWithKeptDaysAndAHistory", BoardState::new_day, {}, {"-HIcallers.jsonl", "-KD2"}},
-    {"NewDayBegunByNewDay", BoardState::new_day, {"-NEWDAY"}, {"-KD1"}},
-    {"Reset",
-     BoardState::same_day,
-     {"-RESET"},
-     {"-HIcallers.jsonl"},
-     {"callers.mec", "callers.bbs", "kestrin.ctl"}},
-};
 
 struct Kind {
   const char* name;
@@ -66,14 +43,13 @@ const Kind kinds[] = {
     {"HalfReadOrWrite", {0, true}, false},
 };
 
-void PrintTo(const Board& board, std::ostream* out) { *out << board.name; }
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
 // An installation in the board's state, the calls of a run on it that
 // meets nothing, and what that run leaves.
 struct Sweep {
-  Sweep(const Board& board, const Kind& kind) : board(board), kind(kind) {}
-  const Board& board;
+  Sweep(const BoardRun& board, const Kind& kind) : board(board), kind(kind) {}
+  const BoardRun& board;
   const Kind& kind;
   TestRun base;
   std::vector<MadeCall> calls;
@@ -81,10 +57,8 @@ struct Sweep {
 };
 
 void prepare(Sweep& sweep) {
-  const Board& board = sweep.board;
-  ASSERT_TRUE(testing::prepare_board(sweep.base, board.state, [&](const ScratchDir& dir) {
-    for (const std::string& statement : board.statements) testing::add_statement(dir, statement);
-  }));
+  const BoardRun& board = sweep.board;
+  ASSERT_TRUE(testing::prepare_board(sweep.base, board));
   sweep.before = testing::files_of(sweep.base.dir);
   TestRun t;
   testing::copy_directory(sweep.base.dir.path(), t.dir.path());
@@ -107,8 +81,9 @@ std::string problem_at(const Sweep& sweep, int n) {
   }
   const std::string end = testing::end_of_run(t.console, status);
   if (status == 0) {
-    const std::string wrong = testing::difference(
-        sweep.clean, testing::files_of(t.dir, DataFile::ten_records), sweep.board.passed_over);
+    const std::string wrong =
+        testing::difference(sweep.clean, testing::files_of(t.dir, DataFile::ten_records),
+                            testing::may_leave_as_they_were(sweep.board));
     return wrong.empty() ? "" : end + ": completed, other files than a clean run's:" + wrong;
   }
   if (status != 1 || !sweep.kind.fails) return end;
@@ -126,7 +101,7 @@ std::string problem_at(const Sweep& sweep, int n) {
          " and left other files than a clean run's:" + wrong;
 }
 
-class EverySystemCall : public ::testing::TestWithParam<std::tuple<Board, Kind>> {};
+class EverySystemCall : public ::testing::TestWithParam<std::tuple<BoardRun, Kind>> {};
 
 TEST_P(EverySystemCall, AtEveryCallTheRunCompletesOrStopsWithNothingLostOrDoubled) {
   Sweep sweep(std::get<0>(GetParam()), std::get<1>(GetParam()));
@@ -144,7 +119,7 @@ TEST_P(EverySystemCall, AtEveryCallTheRunCompletesOrStopsWithNothingLostOrDouble
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeRuns, EverySystemCall,
-                         ::testing::Combine(::testing::ValuesIn(boards),
+                         ::testing::Combine(::testing::ValuesIn(testing::kinds_of_run()),
                                             ::testing::ValuesIn(kinds)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +

@@ -19,13 +19,9 @@ namespace {
 
 using testing::error_of;
 
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The day before's bulletin kept as callers1.mec, and the new one in its
 // place, as the first run of a day plans them.
-struct KeptDay : ::testing::Test {
+struct KeptDay : ::testing::Test, testing::OnAFaultyDisk {
   KeptDay() {
     dir.write("callers.mec", "the day before");
     dir.write("callers0.mec", "today");
@@ -38,29 +34,15 @@ struct KeptDay : ::testing::Test {
     return change;
   }
   std::vector<PlanStep> prepared() {
-    return prepare_steps(files, {move("callers.mec", "callers1.mec"), move("callers0.mec", "callers.mec")},
-                         {}, "");
+    return prepare_steps(
+        files, {move("callers.mec", "callers1.mec"), move("callers0.mec", "callers.mec")}, {}, "");
   }
-  // From now on a look at a path ending so answers the error.
-  void looks_fail(const std::string& path_end, int e) {
-    fault = [=](const std::string& op, const std::string& path) {
-      return op == "lstat" && ends_with(path, path_end) ? e : 0;
-    };
-  }
-
-  testing::ScratchDir dir;
-  testing::CurrentDir cwd{dir.path()};
-  testing::DiskFault fault;
-  testing::FaultyDisk disk{real_disk(), [this](const std::string& op, const std::string& path) {
-                             return fault ? fault(op, path) : 0;
-                           }};
-  FileTable files{disk};
 };
 
 TEST_F(KeptDay, ALookThatFailsStopsTheStepsOfARunOrOfANote) {
   for (const StepsOf whose : {StepsOf::this_run, StepsOf::a_note}) {
     const std::vector<PlanStep> steps = prepared();
-    looks_fail("/callers.mec", EIO);
+    refuse("lstat", "/callers.mec", EIO);
     EXPECT_EQ(error_of([&] { carry_out_steps(files, steps, whose); }), err::device_io_error);
     fault = nullptr;
     EXPECT_EQ(dir.read("callers.mec"), "the day before") << "no later step was made";
@@ -77,7 +59,7 @@ TEST_F(KeptDay, ALookThatFailsStopsTheStepsOfARunOrOfANote) {
 // hand's doing: the day before's bulletin is not replaced unkept.
 TEST_F(KeptDay, AStepOfTheRunWhoseFileIsNotThereStopsItBeforeTheNextStep) {
   const std::vector<PlanStep> steps = prepared();
-  looks_fail("/callers.mec", ENOENT);
+  refuse("lstat", "/callers.mec", ENOENT);
   EXPECT_EQ(error_of([&] { carry_out_steps(files, steps, StepsOf::this_run); }),
             err::file_not_found);
   fault = nullptr;
@@ -86,7 +68,7 @@ TEST_F(KeptDay, AStepOfTheRunWhoseFileIsNotThereStopsItBeforeTheNextStep) {
 }
 
 TEST_F(KeptDay, AFailedLookAtANewFileLeavesNoNewFile) {
-  looks_fail("/callers.mec.new", EIO);
+  refuse("lstat", "/callers.mec.new", EIO);
   PlannedChange write;
   write.path = dir.file("callers.mec");
   write.bytes = std::make_shared<const std::string>("new");

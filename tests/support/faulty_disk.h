@@ -8,6 +8,8 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/files.h"
+#include "support/test_run.h"
 
 namespace kestrin::testing {
 
@@ -44,6 +46,22 @@ class FaultyDisk final : public Disk {
 
   Disk& below_;
   DiskFault fault_;
+};
+
+// A scratch directory made current and a file table on a faulty disk over
+// the real one: the disk fails as `fault` answers, which a test sets and
+// clears as it goes.
+struct OnAFaultyDisk {
+  // From now on the disk refuses `operation` with `e` for each path ending so.
+  void refuse(const std::string& operation, const std::string& path_end, int e);
+
+  ScratchDir dir;
+  CurrentDir cwd{dir.path()};
+  DiskFault fault;
+  FaultyDisk disk{real_disk(), [this](const std::string& op, const std::string& path) {
+                    return fault ? fault(op, path) : 0;
+                  }};
+  FileTable files{disk};
 };
 
 }  // namespace kestrin::testing
