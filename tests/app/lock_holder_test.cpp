@@ -45,31 +45,47 @@ testing::ChildRun run_of(const NodeBoard& board, int node) {
 
 // How each node's run ended, by node.
 using Ends = std::map<int, EndedRun>;
+using Started = std::map<int, testing::StartedRun>;
+
+Ends ends_of(Started& started) {
+  Ends ended;
+  for (auto& [node, run] : started) ended[node] = testing::wait_for_end(run);
+  started.clear();
+  return ended;
+}
+
+// The holder's run, stopped once it has the lock; the others started then,
+// and waited for while it is stopped when they give up before it goes on.
+Ends round_with_holder(const NodeBoard& board, const Holder& holder) {
+  testing::ChildRun how = run_of(board, 1);
+  how.stops_at = holder.stops_at;
+  Started held{{1, testing::start_run(how)}};
+  EXPECT_TRUE(testing::wait_until_stopped(held[1])) << "the holder never stopped";
+  const auto stop = std::chrono::steady_clock::now();
+  Started others;
+  for (int node = 2; node <= nodes; ++node) {
+    how = run_of(board, node);
+    how.lock_wait_seconds = holder.others_wait;
+    others[node] = testing::start_run(how);
+  }
+  Ends ended;
+  const bool they_give_up = holder.stopped > std::chrono::duration<double>(holder.others_wait);
+  if (they_give_up) ended = ends_of(others);
+  std::this_thread::sleep_until(stop + holder.stopped);
+  ::kill(held[1].pid, SIGCONT);
+  ended.merge(ends_of(held));
+  ended.merge(ends_of(others));
+  return ended;
+}
 
 // Every node's caller logs off and every node runs at once; with a holder,
 // the others start once it has stopped.
 Ends round_of_calls(const NodeBoard& board, int round, const Holder* holder = nullptr) {
-  std::map<int, testing::StartedRun> started;
   for (int node = 1; node <= nodes; ++node) testing::call_ends(board, node, round);
-  if (holder != nullptr) {
-    testing::ChildRun how = run_of(board, 1);
-    how.stops_at = holder->stops_at;
-    started[1] = testing::start_run(how);
-    EXPECT_TRUE(testing::wait_until_stopped(started[1])) << "the holder never stopped";
-  }
-  const auto stop = std::chrono::steady_clock::now();
-  for (int node = holder != nullptr ? 2 : 1; node <= nodes; ++node) {
-    testing::ChildRun how = run_of(board, node);
-    if (holder != nullptr) how.lock_wait_seconds = holder->others_wait;
-    started[node] = testing::start_run(how);
-  }
-  if (holder != nullptr) {
-    std::this_thread::sleep_until(stop + holder->stopped);
-    ::kill(started[1].pid, SIGCONT);
-  }
-  Ends ended;
-  for (auto& [node, run] : started) ended[node] = testing::wait_for_end(run);
-  return ended;
+  if (holder != nullptr) return round_with_holder(board, *holder);
+  Started started;
+  for (int node = 1; node <= nodes; ++node) started[node] = testing::start_run(run_of(board, node));
+  return ends_of(started);
 }
 
 void expect_completed(const Ends& ended, int from_node = 1) {

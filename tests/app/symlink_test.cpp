@@ -89,10 +89,10 @@ class LinkWatch {
 
  private:
   static bool is_victim(int fd, const std::string& victim) {
-    struct stat open {
-    }, target{};
-    return ::fstat(fd, &open) == 0 && ::stat(victim.c_str(), &target) == 0 &&
-           open.st_dev == target.st_dev && open.st_ino == target.st_ino;
+    struct stat opened {};
+    struct stat target {};
+    return ::fstat(fd, &opened) == 0 && ::stat(victim.c_str(), &target) == 0 &&
+           opened.st_dev == target.st_dev && opened.st_ino == target.st_ino;
   }
 
   testing::HookedSystemCalls hooks_;
@@ -197,8 +197,9 @@ std::string problem_of(const Board& board, Planted& p) {
   std::string wrong;
   if (p.dangling && std::filesystem::exists(p.victim())) wrong += " the link's target was made;";
   if (!p.dangling && p.outside.read("victim") != p.bytes) wrong += " the victim was written;";
-  for (const std::string& path : through)
+  for (const std::string& path : through) {
     wrong += " opened for writing through a link: " + path + ";";
+  }
   if (status == 0) wrong += completed_problem(board, p);
   if (status == 1) wrong += stopped_problem(board, p);
   if (status != 0 && status != 1) wrong += " no exit status of the program;";

@@ -26,7 +26,6 @@ using testing::DataFile;
 using testing::InstallationFiles;
 using testing::MadeCall;
 using testing::Mishap;
-using testing::ScratchDir;
 using testing::TestRun;
 
 struct Kind {
@@ -86,7 +85,8 @@ std::string problem_at(const Sweep& sweep, int n) {
                             testing::may_leave_as_they_were(sweep.board));
     return wrong.empty() ? "" : end + ": completed, other files than a clean run's:" + wrong;
   }
-  if (status != 1 || !sweep.kind.fails) return end;
+  if (!sweep.kind.fails) return end + ": the run did not complete";
+  if (status != 1) return end + ": no exit status of a stop";
   if (t.dir.read("kestrin.dat") == sweep.before.at("kestrin.dat")) {
     const std::string wrong = testing::difference(sweep.before, testing::files_of(t.dir));
     return wrong.empty() ? "" : end + ": stopped before the data file's save, and changed:" + wrong;
