@@ -9,6 +9,7 @@
 #include "core/template_file.h"
 #include "core/traps.h"
 #include "files/file_names.h"
+#include "files/file_services.h"
 #include "files/text_input.h"
 #include "files/text_output.h"
 #include "text/number.h"
@@ -94,18 +95,20 @@ void expand_entries_and_footer(RunContext& context, const RunFiles& names, const
 }
 
 // The old entries kept between the new header and the new footer. false when
-// the old bulletin turns out to be empty, which calls for the first-entry way.
-// Runs under the old bulletin trap: a failure while it is armed also leads
-// to the first-entry way.
+// the old bulletin is not there or turns out to be empty, which calls for
+// the first-entry way. Whether it is there is decided by a look, under the
+// old bulletin trap: a bulletin that is there and cannot be opened or read
+// stops the run, as the output's, and never gives way to a first entry
+// that would drop the day's callers.
 bool rebuild_with_old_entries(RunContext& context, const RunFiles& names, const Listing& listing,
                               FileId screen, const ScreenHead& head, float insert_position,
                               std::vector<Text>& kept) {
   FileTable& files = context.files;
-  const FileId old = open_text_input(files, names.output_file_name);
+  if (!file_is_there(files, names.output_file_name)) return false;
   arm(context, Trap::output);
+  const FileId old = open_text_input(files, names.output_file_name);
   const FileId bulletin =
       create_text_output(files, new_bulletin_of(listing.around.settings, names));
-  arm(context, Trap::old_bulletin);
 
   const double old_lines = count_lines(files, old);
   const float old_entry_lines = to_single(std::max(

@@ -80,7 +80,7 @@ void commit_plan(RunContext& context, const RunFiles& names, Variables& variable
   }
   const std::vector<PlanStep> steps = prepare_and_note(context, names, variables, later);
   arm(context, Trap::output);
-  carry_out_steps(context.files, steps);
+  carry_out_steps(context.files, steps, StepsOf::this_run);
 }
 
 void carry_out_plan_unnoted(RunContext& context) {
@@ -89,14 +89,14 @@ void carry_out_plan_unnoted(RunContext& context) {
   close_all(files);
   const std::vector<PlanStep> steps = prepare_steps(files, take_plan(files), {}, "");
   settle_plan(files);
-  carry_out_steps(files, steps);
+  carry_out_steps(files, steps, StepsOf::this_run);
 }
 
 void finish_noted_steps(RunContext& context, const Variables& variables) {
   const std::vector<PlanStep> steps = noted_steps(variables.listing.effects);
   if (steps.empty()) return;
   arm(context, Trap::output);
-  const int made = carry_out_steps(context.files, steps);
+  const int made = carry_out_steps(context.files, steps, StepsOf::a_note);
   if (made > 0) {
     note_below_panel(context, "the run before ended before it had made all its changes: " +
                                   std::to_string(made) + (made == 1 ? " was" : " were") +

@@ -18,9 +18,14 @@ FileIdentity identity_of(const EntryInfo& info) {
   return {info.device, info.inode, info.size, info.modified_ns};
 }
 
+// None when no file is there. A look that fails otherwise is a failure: a
+// step is never left alone, or taken for made, because its file could not
+// be looked at.
 std::optional<FileIdentity> identity_at(Disk& disk, const std::string& path) {
   EntryInfo info;
-  if (disk.lstat(path, info) != 0) return std::nullopt;
+  const int e = disk.lstat(path, info);
+  if (e == ENOENT || e == ENOTDIR) return std::nullopt;
+  if (e != 0) fail_with_errno(e, "look at " + path, path);
   return identity_of(info);
 }
 
@@ -53,7 +58,16 @@ PlanStep step_of(FileTable& files, const PlannedChange& change) {
   step.from = change.kind == Kind::move ? change.from : change.path + new_suffix;
   if (change.kind == Kind::write) write_new_file(files, step.from, *change.bytes);
   take_access_of_target(files, step.from, step.path);
-  step.identity = identity_for_step(files, step.from);
+  try {
+    step.identity = identity_for_step(files, step.from);
+  } catch (const RunError&) {
+    // No step yet that discard_steps would find: its new file goes here.
+    if (change.kind == Kind::write) {
+      const int removed = disk_of(files).remove(step.from);
+      static_cast<void>(removed);
+    }
+    throw;
+  }
   return step;
 }
 
@@ -151,12 +165,18 @@ std::vector<PlanStep> prepare_steps(FileTable& files, const std::vector<PlannedC
   return steps;
 }
 
-int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps) {
+int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps, StepsOf whose) {
   int done = 0;
   std::set<std::string> directories;
   for (std::size_t n = 0; n < steps.size(); ++n) {
     const PlanStep& step = steps[n];
     const Made made = make_step(files, step, refilled(steps, n));
+    if (made == Made::left_alone && whose == StepsOf::this_run) {
+      fail_because(err::file_not_found, "rename " + step.from + " to " + step.path,
+                   "it is no longer the file the run prepared (another program moved, changed "
+                   "or removed it); the next run makes the rest",
+                   step.path);
+    }
     if (made == Made::left_alone) continue;
     if (made == Made::now) ++done;
     // Also for a step made before: the run that made it may have ended

@@ -47,9 +47,15 @@ std::vector<PlanStep> prepare_steps(FileTable& files, const std::vector<PlannedC
                                     const std::vector<std::string>& left_out,
                                     const std::string& durable_by);
 
+// Whose steps are carried out: the run's own, just prepared, are all to be
+// made; those of a note may have been moved on by another hand since.
+enum class StepsOf { this_run, a_note };
+
 // Makes the steps not made yet, in their order, and syncs the directories
-// they change. Returns how many it made.
-int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps);
+// they change. Returns how many it made. A step of this run that is to be
+// left alone stops it before any later step: a later one may take the name
+// of the file it was to keep.
+int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps, StepsOf whose);
 
 // The new files of prepared steps that are not to be carried out, removed.
 void discard_steps(FileTable& files, const std::vector<PlanStep>& steps);

@@ -71,7 +71,16 @@ class RealDisk final : public Disk {
     return e;
   }
 
+  // A listing that is interrupted is read again from its start: where a
+  // directory stream stands after a failed call is not told.
   int list(const std::string& directory, std::vector<std::string>& names) override {
+    for (;;) {
+      const int e = list_once(directory, names);
+      if (e != EINTR) return e;
+    }
+  }
+
+  int list_once(const std::string& directory, std::vector<std::string>& names) {
     const SystemCalls& calls = system_calls();
     DIR* dir = calls.opendir(directory.empty() ? "." : directory.c_str());
     if (dir == nullptr) return errno;

@@ -432,6 +432,12 @@ const FaultCase cases[] = {
      .message = msg::cannot_create_output,
      .file_line = "CALLERS.MEC",
      .data = Data::sound},
+    // Nor is one that a look found there and whose opening answers "not
+    // found": the look decides.
+    {.name = "OldBulletinOpeningNotFoundIsKept",
+     .fault = {FileOp::open, "callers.mec", 2, not_found},
+     .message = msg::cannot_create_output,
+     .file_line = "CALLERS.MEC"},
     {.name = "FirstEntryWayNewBulletinCannotBeCreated",
      .state = BoardState::empty_bulletin,
      .fault = {FileOp::open, "callers2.mec", 2, refused},

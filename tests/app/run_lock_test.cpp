@@ -23,6 +23,7 @@
 #include "core/messages.h"
 #include "support/board_runs.h"
 #include "support/fixtures.h"
+#include "support/node_boards.h"
 #include "support/program_runner.h"
 #include "support/state_run.h"
 #include "support/test_run.h"
@@ -130,111 +131,10 @@ TEST(RunLock, ADirectoryReplacedWhileItWasLockedIsLockedAgain) {
   release_run_lock(second);
 }
 
-// A session of one call, from logon to logoff in the minute given: a minute
-// online, the caller named in the node's last user file.
-std::string session_at(int node, int minute) {
-  char hhmm[8];
-  std::snprintf(hhmm, sizeof hhmm, "10:%02d", minute);
-  const std::string t(hhmm), name = "Node " + std::to_string(node) + " Caller";
-  return testing::crlf_lines({
-      "+ 14 Mar " + t + ":03 MAX  Begin, v3.03 (task=" + std::to_string(node) + ")",
-      ": 14 Mar " + t + ":03 MAX  Caller at 14400 bps",
-      "+ 14 Mar " + t + ":15 MAX  " + name + " calling (U#=" + std::to_string(node) + ")",
-      "+ 14 Mar " + t + ":55 MAX  " + name + " off-line. Calls=1, Len=1, Today=1",
-      ": 14 Mar " + t + ":56 MAX  End, v3.03 (0)",
-  });
-}
-
-std::string last_user_record(int node) {
-  std::string record = "Node " + std::to_string(node) + " Caller";
-  record.resize(36, '\0');
-  std::string city = "City " + std::to_string(node);
-  city.resize(57, '\0');
-  return record + city;
-}
-
-// The entries of a bulletin made from the fixture's Screen file: the
-// caller's name and the logon time of each, counted.
-std::map<std::string, int> entries_of(const std::string& bulletin) {
-  std::map<std::string, int> entries;
-  size_t start = 0;
-  for (size_t end; (end = bulletin.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    const std::string line = bulletin.substr(start, end - start);
-    if (line.size() < 36 || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
-    entries[line.substr(4, 13) + "|" + line.substr(28, 8)] += 1;
-  }
-  EXPECT_EQ(start, bulletin.size()) << "the bulletin must end with a whole line";
-  return entries;
-}
-
-std::string entry_key(int node, int minute) {
-  std::string name = "Node " + std::to_string(node) + " Caller";
-  name.resize(13, ' ');
-  char logon[16];
-  std::snprintf(logon, sizeof logon, "10:%02dam ", minute);
-  return name + "|" + logon;
-}
-
-// Nodes that share one board: a configuration of their own each (or one for
-// all), and a log and a last user file of their own each.
-struct Board {
-  testing::ScratchDir root;
-  std::vector<std::string> node_dirs;       // where each node runs from
-  std::vector<std::string> node_arguments;  // its command line
-};
-
-// Every node in the board's one directory, a configuration of its own each.
-void one_directory(Board& board, int nodes) {
-  testing::copy_fixture("board", board.root);
-  const std::string config = board.root.read("kestrin.cfg");
-  for (int node = 1; node <= nodes; ++node) {
-    const std::string n = std::to_string(node);
-    std::string own = config;
-    own.replace(own.find("-LUlastus01.bbs"), 15, "-LUlastus" + n + ".bbs");
-    own.replace(own.find("-LGmax.log"), 10, "-LGmax" + n + ".log");
-    board.root.write("node" + n + ".cfg", own);
-    board.root.write("lastus" + n + ".bbs", last_user_record(node));
-    board.root.write("max" + n + ".log", "");
-    board.node_dirs.push_back(board.root.path());
-    board.node_arguments.push_back("node" + n + ".cfg");
-  }
-}
-
-// Every node in a directory of its own, all with one configuration that
-// names the shared data file, bulletin and templates by their full names
-// and the node's own log and last user file as names in its directory.
-void own_directories(Board& board, int nodes) {
-  const std::string shared = board.root.file("shared");
-  fs::create_directory(shared);
-  testing::copy_fixture("board", board.root);
-  for (const char* name : {"day.scr", "day.for", "mecca.sh"}) {
-    fs::rename(board.root.file(name), shared + "/" + name);
-  }
-  board.root.write("shared/kestrin.cfg",
-                   testing::crlf_lines({"-MCsh " + shared + "/mecca.sh", "-LUlastus01.bbs", "-ND1",
-                                        "-UP1", "-BBTest Board", "-DT" + shared + "/kestrin.dat",
-                                        "-LGmax.log", "-OU" + shared + "/callers", "-CFkestrin.ctl",
-                                        "-SC" + shared + "/day", "-FM...", "-EXSysop"}));
-  for (int node = 1; node <= nodes; ++node) {
-    const std::string dir = board.root.file("node" + std::to_string(node));
-    fs::create_directory(dir);
-    std::ofstream(dir + "/lastus01.bbs", std::ios::binary) << last_user_record(node);
-    std::ofstream(dir + "/max.log", std::ios::binary);
-    board.node_dirs.push_back(dir);
-    board.node_arguments.push_back(shared + "/kestrin.cfg");
-  }
-}
-
-std::string log_of_node(const Board& board, int node) {
-  const std::string& dir = board.node_dirs[static_cast<size_t>(node - 1)];
-  return dir == board.root.path() ? dir + "/max" + std::to_string(node) + ".log"
-                                  : dir + "/max.log";
-}
-
 // Rounds of calls: in each, every node's caller logs off and all nodes run
 // at once. After each round the bulletin holds every call once, and the
 // day's minutes count each once. `meanwhile` runs beside the nodes.
-void every_call_listed_once(const Board& board, const std::string& bulletin,
+void every_call_listed_once(const testing::NodeBoard& board, const std::string& bulletin,
                             const std::string& data_file, int rounds,
                             const std::function<void(std::atomic<bool>&)>& meanwhile = {}) {
   const int nodes = static_cast<int>(board.node_dirs.size());
@@ -245,8 +145,7 @@ void every_call_listed_once(const Board& board, const std::string& bulletin,
   if (meanwhile) beside = std::thread([&] { meanwhile(running); });
   for (int round = 1; round <= rounds; ++round) {
     for (int node = 1; node <= nodes; ++node) {
-      std::ofstream(log_of_node(board, node), std::ios::binary | std::ios::app)
-          << session_at(node, round);
+      testing::call_ends(board, node, round);
     }
     std::vector<testing::ProgramResult> results(static_cast<size_t>(nodes));
     std::vector<std::thread> batch;
@@ -264,11 +163,11 @@ void every_call_listed_once(const Board& board, const std::string& bulletin,
       ASSERT_EQ(result.status, 0) << "round " << round << ":\n" << result.transcript;
       ASSERT_NE(result.transcript.find(msg::job_completed), std::string::npos) << result.transcript;
     }
-    const std::map<std::string, int> entries = entries_of(board.root.read(bulletin));
+    const std::map<std::string, int> entries = testing::entries_of(board.root.read(bulletin));
     ASSERT_EQ(entries.size(), static_cast<size_t>(nodes * round)) << "round " << round;
     for (int r = 1; r <= round; ++r) {
       for (int node = 1; node <= nodes; ++node) {
-        const auto found = entries.find(entry_key(node, r));
+        const auto found = entries.find(testing::entry_key(node, r));
         ASSERT_NE(found, entries.end()) << "node " << node << ", round " << r << " is lost";
         ASSERT_EQ(found->second, 1) << "node " << node << ", round " << r << " is doubled";
       }
@@ -281,8 +180,8 @@ void every_call_listed_once(const Board& board, const std::string& bulletin,
 }
 
 TEST(RunLock, EightNodesInOneDirectoryListEveryCallOnce) {
-  Board board;
-  one_directory(board, 8);
+  testing::NodeBoard board;
+  testing::one_directory(board, 8);
   every_call_listed_once(board, "callers.mec", "kestrin.dat", 12);
   EXPECT_EQ(board.root.read("callers.bbs"), board.root.read("callers.mec"));
   for (const char* leftover : {"callers2.mec", "scr.(x)", "for.(x)", "exc.(x)",
@@ -292,8 +191,8 @@ TEST(RunLock, EightNodesInOneDirectoryListEveryCallOnce) {
 }
 
 TEST(RunLock, SixteenNodesFromDirectoriesOfTheirOwnListEveryCallOnce) {
-  Board board;
-  own_directories(board, 16);
+  testing::NodeBoard board;
+  testing::own_directories(board, 16);
   every_call_listed_once(board, "shared/callers.mec", "shared/kestrin.dat", 8);
   EXPECT_EQ(board.root.read("shared/callers.bbs"), board.root.read("shared/callers.mec"));
   for (const std::string& dir : board.node_dirs) {
@@ -306,8 +205,8 @@ TEST(RunLock, SixteenNodesFromDirectoriesOfTheirOwnListEveryCallOnce) {
 // A cleanup of "*.lck" that runs all the time the nodes do, in every
 // directory of the board, with a lock file of an older version to find.
 TEST(RunLock, RemovingLockFilesInALoopWhileSixteenNodesRunLosesAndDoublesNothing) {
-  Board board;
-  own_directories(board, 16);
+  testing::NodeBoard board;
+  testing::own_directories(board, 16);
   std::vector<std::string> places{board.root.file("shared")};
   places.insert(places.end(), board.node_dirs.begin(), board.node_dirs.end());
   std::atomic<long> removed{0};

@@ -28,18 +28,10 @@ namespace {
 
 using testing::error_of;
 
-struct OverAFaultyDisk : ::testing::Test, testing::FilesUnderHook {
+struct OverAFaultyDisk : ::testing::Test, testing::OnAFaultyDisk {
   OverAFaultyDisk() {
     dir.write("old.txt", "old");
     keep_changes_in_memory(files);
-  }
-  // The disk below refuses `operation` with `e`, for one path ending so.
-  void refuse(std::string operation, std::string path_end, int e) {
-    fault = [=](const std::string& op, const std::string& path) {
-      const bool hit = op == operation && path.size() >= path_end.size() &&
-                       path.compare(path.size() - path_end.size(), path_end.size(), path_end) == 0;
-      return hit ? e : 0;
-    };
   }
 };
 

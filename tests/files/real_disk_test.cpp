@@ -7,8 +7,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "files/disk.h"
 #include "support/system_call_hooks.h"
@@ -71,6 +74,28 @@ TEST_F(RealDiskCalls, AnInterruptedCallIsMadeAgain) {
   EXPECT_EQ(disk.rename(path, dir.file("g.txt")), 0);
   EXPECT_EQ(dir.read("g.txt"), bytes);
   EXPECT_EQ(interruptions, 5);
+}
+
+// A directory stream stands nowhere told after a failed call: the listing
+// is read again from its start, each name once.
+TEST_F(RealDiskCalls, AnInterruptedListingIsReadAgainFromItsStart) {
+  for (const char* name : {"a", "b", "c"}) dir.write(name, "");
+  auto opened = std::make_shared<int>(0), read = std::make_shared<int>(0);
+  SystemCallHooks hooks;
+  hooks.opendir = [=](const char* p) -> DIR* {
+    if (++*opened == 1) return errno = EINTR, nullptr;
+    return true_system_calls().opendir(p);
+  };
+  hooks.readdir = [=](DIR* d) -> dirent* {
+    if (++*read == 2) return errno = EINTR, nullptr;
+    return true_system_calls().readdir(d);
+  };
+  HookedSystemCalls hooked([&](const SystemCallHooks&) { return hooks; });
+  std::vector<std::string> names;
+  ASSERT_EQ(disk.list(dir.path(), names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(*opened, 3) << "once interrupted, once cut by the interrupted read, once whole";
 }
 
 TEST_F(RealDiskCalls, AShortReadOrWriteGoesOnWhereItStopped) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -74,6 +75,10 @@ std::vector<std::string> day_totals(const ScratchDir& dir) {
   return records;
 }
 
+void add_statement(const ScratchDir& dir, const std::string& statement) {
+  dir.write("kestrin.cfg", dir.read("kestrin.cfg") + statement + "\r\n");
+}
+
 bool prepare_board(TestRun& t, BoardState state,
                    const std::function<void(const ScratchDir&)>& change) {
   copy_fixture("board", t.dir);
@@ -104,6 +109,36 @@ bool prepare_board(TestRun& t, BoardState state,
   age_files(t.dir);
   append_next_call(t.dir);
   return true;
+}
+
+const std::vector<BoardRun>& kinds_of_run() {
+  static const std::vector<BoardRun> kinds = {
+      {"ARunOfTheDay", BoardState::same_day},
+      {"ARunOfTheDayWithAHistory", BoardState::same_day, {}, {"-HIcallers.jsonl"}},
+      {"AFirstRunOfADay", BoardState::new_day},
+      {"AFirstRunOfADayWithKeptDaysAndAHistory", BoardState::new_day, {},
+       {"-HIcallers.jsonl", "-KD2"}},
+      {"NewDay", BoardState::new_day, {"-NEWDAY"}, {"-HIcallers.jsonl", "-KD2"}},
+      {"Reset", BoardState::same_day, {"-RESET"}, {"-HIcallers.jsonl"}},
+  };
+  return kinds;
+}
+
+std::vector<std::string> may_leave_as_they_were(const BoardRun& run) {
+  const bool reset =
+      std::find(run.arguments.begin(), run.arguments.end(), "-RESET") != run.arguments.end();
+  if (!reset) return {};
+  return {"callers.mec", "callers.bbs", "kestrin.ctl"};
+}
+
+void PrintTo(const BoardRun& run, std::ostream* out) { *out << run.name; }
+
+bool prepare_board(TestRun& t, const BoardRun& run,
+                   const std::function<void(const ScratchDir&)>& change) {
+  return prepare_board(t, run.state, [&](const ScratchDir& dir) {
+    for (const std::string& statement : run.statements) add_statement(dir, statement);
+    if (change) change(dir);
+  });
 }
 
 int run_board(TestRun& t, const std::vector<std::string>& arguments, FaultHook fault,

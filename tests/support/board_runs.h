@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,40 @@ std::vector<std::string> entry_lines(const std::string& bulletin);
 // Records 1 and 5 to 10 of the data file: the day and its totals.
 std::vector<std::string> day_totals(const ScratchDir& dir);
 
+// A statement ("-HIcallers.jsonl") added at the end of the configuration.
+void add_statement(const ScratchDir& dir, const std::string& statement);
+
 // Copies the fixture into t's directory, lets `change` change it, and
 // brings it into the state. Returns false (after a gtest failure) when a
 // preparing run did not complete.
 bool prepare_board(TestRun& t, BoardState state,
+                   const std::function<void(const ScratchDir&)>& change = {});
+
+// A run of the installation as a table of cases names it: from a state,
+// with statements added to the configuration before the state is reached,
+// and with its arguments.
+struct BoardRun {
+  const char* name;
+  BoardState state;
+  std::vector<std::string> arguments = {};
+  std::vector<std::string> statements = {};
+};
+
+// The kinds of run the sweeps take: a run of the day and a first run of a
+// day, each without and with a history (HI; the first run of a day with
+// kept days too, KD2), -NEWDAY and -RESET.
+const std::vector<BoardRun>& kinds_of_run();
+
+// The names that a completed run may leave as they were where a run
+// without a fault changes them: a reset goes on past each of its removals
+// that fails, by design.
+std::vector<std::string> may_leave_as_they_were(const BoardRun& run);
+
+// gtest names a case by this, not by its bytes.
+void PrintTo(const BoardRun& run, std::ostream* out);
+
+// prepare_board for the run's state, its statements added before `change`.
+bool prepare_board(TestRun& t, const BoardRun& run,
                    const std::function<void(const ScratchDir&)>& change = {});
 
 // One whole run on t's console, files and clock with a Run of its own, the

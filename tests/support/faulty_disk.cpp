@@ -65,4 +65,12 @@ int FaultyDisk::close(DiskHandle handle) {
 
 #undef KESTRIN_ASKED
 
+void OnAFaultyDisk::refuse(const std::string& operation, const std::string& path_end, int e) {
+  fault = [=](const std::string& op, const std::string& path) {
+    const bool hit = op == operation && path.size() >= path_end.size() &&
+                     path.compare(path.size() - path_end.size(), path_end.size(), path_end) == 0;
+    return hit ? e : 0;
+  };
+}
+
 }  // namespace kestrin::testing

@@ -48,26 +48,20 @@ class FaultyDisk final : public Disk {
   DiskFault fault_;
 };
 
-// The real disk under a hook that the test may set and clear at any time.
-struct HookedRealDisk {
-  HookedRealDisk() = default;
-  HookedRealDisk(const HookedRealDisk&) = delete;
-  HookedRealDisk& operator=(const HookedRealDisk&) = delete;
+// A scratch directory made current and a file table on a faulty disk over
+// the real one: the disk fails as `fault` answers, which a test sets and
+// clears as it goes.
+struct OnAFaultyDisk {
+  // From now on the disk refuses `operation` with `e` for each path ending so.
+  void refuse(const std::string& operation, const std::string& path_end, int e);
 
-  DiskFault fault;  // empty: every operation goes on
-  FaultyDisk disk{real_disk(), [this](const std::string& operation, const std::string& path) {
-                    return fault ? fault(operation, path) : 0;
-                  }};
-};
-
-// A scratch directory, the current one, whose files the table reaches on
-// the real disk under the test's hook.
-struct FilesUnderHook {
   ScratchDir dir;
   CurrentDir cwd{dir.path()};
-  HookedRealDisk below;
-  DiskFault& fault = below.fault;
-  FileTable files{below.disk};
+  DiskFault fault;
+  FaultyDisk disk{real_disk(), [this](const std::string& op, const std::string& path) {
+                    return fault ? fault(op, path) : 0;
+                  }};
+  FileTable files{disk};
 };
 
 }  // namespace kestrin::testing

@@ -152,4 +152,13 @@ std::string below_panel(const Console& c) {
   return text;
 }
 
+std::string end_of_run(const Console& c, int status) {
+  std::string end = "exit " + std::to_string(status) + ", \"" + status_line(c) + "\"";
+  for (int row = 6; row <= 8; ++row) {
+    const std::string text = row_text(c, row);
+    if (text.find_first_not_of(' ') != std::string::npos) end += " " + text;
+  }
+  return end;
+}
+
 }  // namespace kestrin::testing

@@ -63,4 +63,8 @@ std::string file_line(const Console& c);
 // long for one row goes on in the next.
 std::string below_panel(const Console& c);
 
+// How a run ended, for messages: its exit status, its sentence and the rows
+// below the panel that tell the cause.
+std::string end_of_run(const Console& c, int status);
+
 }  // namespace kestrin::testing

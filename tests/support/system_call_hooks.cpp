@@ -11,32 +11,29 @@ namespace {
 
 SystemCallHooks* current = nullptr;
 
-ssize_t hooked_pread(int fd, void* data, size_t n, off_t offset) {
-  return current->pread(fd, data, n, offset);
-}
-ssize_t hooked_pwrite(int fd, const void* data, size_t n, off_t offset) {
-  return current->pwrite(fd, data, n, offset);
-}
-int hooked_fsync(int fd) { return current->fsync(fd); }
-int hooked_rename(const char* from, const char* to) { return current->rename(from, to); }
-int hooked_open(const char* path, int flags, mode_t mode) {
-  return current->open(path, flags, mode);
-}
-int hooked_unlink(const char* path) { return current->unlink(path); }
+// Stands in for one call of the table: hands it to the newest layer.
+template <auto Hook>
+struct Trampoline;
+template <class R, class... A, std::function<R(A...)> SystemCallHooks::*Hook>
+struct Trampoline<Hook> {
+  static R call(A... a) { return (current->*Hook)(a...); }
+};
 
 SystemCallHooks system_calls_themselves() {
   const SystemCalls& calls = true_system_calls();
-  return {calls.pread, calls.pwrite, calls.fsync, calls.rename, calls.open, calls.unlink};
+  SystemCallHooks hooks;
+#define KESTRIN_THE_SYSTEMS(name) hooks.name = calls.name;
+  KESTRIN_SYSTEM_CALLS(KESTRIN_THE_SYSTEMS)
+#undef KESTRIN_THE_SYSTEMS
+  return hooks;
 }
 
 // Each call the layer leaves unset goes to the one below.
 SystemCallHooks filled(SystemCallHooks layer, const SystemCallHooks& below) {
-  if (!layer.pread) layer.pread = below.pread;
-  if (!layer.pwrite) layer.pwrite = below.pwrite;
-  if (!layer.fsync) layer.fsync = below.fsync;
-  if (!layer.rename) layer.rename = below.rename;
-  if (!layer.open) layer.open = below.open;
-  if (!layer.unlink) layer.unlink = below.unlink;
+#define KESTRIN_FILL(name) \
+  if (!layer.name) layer.name = below.name;
+  KESTRIN_SYSTEM_CALLS(KESTRIN_FILL)
+#undef KESTRIN_FILL
   return layer;
 }
 
@@ -49,12 +46,9 @@ HookedSystemCalls::HookedSystemCalls(
   calls_ = filled(make(below), below);
   current = &calls_;
   SystemCalls& calls = system_calls();
-  calls.pread = hooked_pread;
-  calls.pwrite = hooked_pwrite;
-  calls.fsync = hooked_fsync;
-  calls.rename = hooked_rename;
-  calls.open = hooked_open;
-  calls.unlink = hooked_unlink;
+#define KESTRIN_HOOK_UP(name) calls.name = Trampoline<&SystemCallHooks::name>::call;
+  KESTRIN_SYSTEM_CALLS(KESTRIN_HOOK_UP)
+#undef KESTRIN_HOOK_UP
 }
 
 HookedSystemCalls::~HookedSystemCalls() { current = outer_; }

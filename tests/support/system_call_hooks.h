@@ -9,18 +9,26 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "files/system_calls.h"
 
 namespace kestrin::testing {
 
+// Every call of the table of system_calls.h, by its name there.
+#define KESTRIN_SYSTEM_CALLS(X)                                                                   \
+  X(open) X(close) X(pread) X(pwrite) X(write) X(fstat) X(stat) X(lstat) X(fcntl) X(ftruncate) \
+  X(fsync) X(flock) X(rename) X(link) X(unlink) X(access) X(chown) X(chmod) X(realpath)        \
+  X(opendir) X(readdir) X(closedir)
+
+// A hook for the call the table points to.
+template <class Call>
+using HookOf = std::function<std::remove_pointer_t<Call>>;
+
 struct SystemCallHooks {
-  std::function<ssize_t(int fd, void* data, size_t n, off_t offset)> pread;
-  std::function<ssize_t(int fd, const void* data, size_t n, off_t offset)> pwrite;
-  std::function<int(int fd)> fsync;
-  std::function<int(const char* from, const char* to)> rename;
-  std::function<int(const char* path, int flags, mode_t mode)> open;
-  std::function<int(const char* path)> unlink;
+#define KESTRIN_HOOK_OF(name) HookOf<decltype(SystemCalls::name)> name;
+  KESTRIN_SYSTEM_CALLS(KESTRIN_HOOK_OF)
+#undef KESTRIN_HOOK_OF
 };
 
 class HookedSystemCalls {
