@@ -252,6 +252,20 @@ void expect_two_calls_after(const std::string& text, const std::string& before) 
   EXPECT_EQ((*lines)[earlier + 1], fixture_call(2));
 }
 
+// A run whose history line cannot be written (as `fault` makes it), the
+// history then put back as `mend` does with the lines `earlier`: the next
+// call's run writes the waiting line and its own after them.
+void expect_line_waits_and_goes_after(TestRun& t, const FaultHook& fault, const std::string& name,
+                                      const std::string& earlier,
+                                      const std::function<void()>& mend) {
+  EXPECT_EQ(testing::run_board(t, {}, fault), 1);
+  EXPECT_EQ(testing::status_line(t.console), msg::cannot_write_history);
+  mend();
+  testing::append_next_call(t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  expect_two_calls_after(t.dir.read(name), earlier);
+}
+
 // The history's directory away for a while (a share not mounted, a
 // directory being moved) once the run has read its configuration: the
 // lines wait, and then go after the lines the history held all the time,
@@ -271,12 +285,9 @@ TEST(History, LinesThatWaitedForAHistoryAwayForAWhileGoAfterItsLines) {
     }
     return 0;
   };
-  EXPECT_EQ(testing::run_board(t, {}, goes_away), 1);
-  EXPECT_EQ(testing::status_line(t.console), msg::cannot_write_history);
-  std::filesystem::rename(t.dir.file("hist.away"), t.dir.file("hist"));
-  testing::append_next_call(t.dir);
-  ASSERT_EQ(testing::run_board(t), 0);
-  expect_two_calls_after(t.dir.read("hist/callers.jsonl"), earlier);
+  expect_line_waits_and_goes_after(t, goes_away, "hist/callers.jsonl", earlier, [&] {
+    std::filesystem::rename(t.dir.file("hist.away"), t.dir.file("hist"));
+  });
 }
 
 // The history itself missing when the call was listed, then put back with
@@ -285,15 +296,10 @@ TEST(History, ALineNotedForAMissingHistoryGoesAfterTheLinesPutBack) {
   TestRun t;
   testing::copy_fixture("board", t.dir);
   t.dir.write("kestrin.cfg", t.dir.read("kestrin.cfg") + "-HIcallers.jsonl\r\n");
-  EXPECT_EQ(testing::run_board(t, {}, testing::fail_nth_on_file(FileOp::open, "callers.jsonl", 1,
-                                                                err::path_file_access_error)),
-            1);
-  EXPECT_EQ(testing::status_line(t.console), msg::cannot_write_history);
   const std::string earlier = "{\"earlier\":1}\n";
-  t.dir.write("callers.jsonl", earlier);
-  testing::append_next_call(t.dir);
-  ASSERT_EQ(testing::run_board(t), 0);
-  expect_two_calls_after(t.dir.read("callers.jsonl"), earlier);
+  expect_line_waits_and_goes_after(
+      t, testing::fail_nth_on_file(FileOp::open, "callers.jsonl", 1, err::path_file_access_error),
+      "callers.jsonl", earlier, [&] { t.dir.write("callers.jsonl", earlier); });
 }
 
 // A writer cut short left the last line without its line end: the next
