@@ -71,7 +71,7 @@ CatchUp sessions_after(RunContext& context, FileId log, const std::vector<long>&
 CatchUp sessions_to_catch_up(RunContext& context, const RunFiles& names,
                              const ListingMemory& memory, int task, long last_start) {
   FileTable& files = context.files;
-  const Text log_key = checksum_text(canonical_path(names.log_file_name));
+  const Text log_key = checksum_text(canonical_path_in(files, names.log_file_name));
   const SessionMark* known = last_examined(memory, log_key, task);
   if (known == nullptr || known->position >= last_start) return {};
   const FileId log = open_binary_for_reading(files, names.log_file_name);

@@ -4,8 +4,6 @@
 
 namespace kestrin {
 
-namespace {
-
 std::string current_directory() {
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -14,8 +12,6 @@ std::string current_directory() {
   }
   return buffer.data();
 }
-
-}  // namespace
 
 const std::vector<std::string>* Disk::kept_listing(const std::string&) { return nullptr; }
 
@@ -42,17 +38,30 @@ std::string directory_part(const std::string& path) {
 }
 
 std::string absolute_path(const std::string& path) {
-  const std::string whole = !path.empty() && path[0] == '/' ? path : current_directory() + "/" + path;
+  return absolute_path(path, !path.empty() && path[0] == '/' ? std::string() : current_directory());
+}
+
+// Built in one string, a part at a time: a run makes hundreds of these.
+std::string absolute_path(const std::string& path, const std::string& from) {
   std::string normal;
-  size_t start = 0;
-  while (start <= whole.size()) {
-    size_t end = whole.find('/', start);
-    if (end == std::string::npos) end = whole.size();
-    const std::string part = whole.substr(start, end - start);
-    if (!part.empty() && part != ".") normal += "/" + part;
-    start = end + 1;
-  }
-  return normal.empty() ? "/" : normal;
+  normal.reserve(from.size() + path.size() + 1);
+  const auto add_parts = [&normal](const std::string& whole) {
+    std::size_t start = 0;
+    while (start <= whole.size()) {
+      std::size_t end = whole.find('/', start);
+      if (end == std::string::npos) end = whole.size();
+      const std::size_t length = end - start;
+      if (length != 0 && !(length == 1 && whole[start] == '.')) {
+        normal += '/';
+        normal.append(whole, start, length);
+      }
+      start = end + 1;
+    }
+  };
+  if (path.empty() || path[0] != '/') add_parts(from);
+  add_parts(path);
+  if (normal.empty()) normal = "/";
+  return normal;
 }
 
 }  // namespace kestrin

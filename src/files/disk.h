@@ -90,5 +90,10 @@ std::string directory_part(const std::string& path);
 // The path from the root, "." parts and repeated "/" dropped; ".." is kept
 // as written.
 std::string absolute_path(const std::string& path);
+// The same for a path taken from the directory `from` (an absolute path),
+// without asking where the process stands.
+std::string absolute_path(const std::string& path, const std::string& from);
+// Where the process stands, as an absolute path ("." when it cannot tell).
+std::string current_directory();
 
 }  // namespace kestrin

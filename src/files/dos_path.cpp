@@ -94,20 +94,20 @@ std::vector<std::string> directory_entries(Disk& disk, const std::string& prefix
 // The entry as written, else the least match in byte order: from the
 // directory's listing as the disk keeps it, or else as the disk reads it.
 DirectoryEntry find_entry(Disk& disk, const std::string& prefix, const std::string& component) {
-  DirectoryEntry found{component, false};
+  DirectoryEntry found{component, false, false, {}};
   const auto consider = [&](std::string_view name) {
     if (name == "." || name == ".." || !same_letters(name, component)) return;
-    if (!found.found || std::string_view(found.name) > name) found = {std::string(name), true};
+    if (!found.found || std::string_view(found.name) > name) found = {std::string(name), true, false, {}};
   };
   const bool listable = component != "." && component != "..";
   const std::vector<std::string>* kept = listable ? disk.kept_listing(prefix) : nullptr;
   if (kept != nullptr) {
-    if (std::find(kept->begin(), kept->end(), component) != kept->end()) return {component, true};
+    if (std::find(kept->begin(), kept->end(), component) != kept->end()) return {component, true, false, {}};
     for (const std::string& name : *kept) consider(name);
     return found;
   }
   EntryInfo info;
-  if (disk.lstat(prefix + component, info) == 0) return {component, true};
+  if (disk.lstat(prefix + component, info) == 0) return {component, true, true, info};
   std::vector<std::string> names;
   disk.list(prefix, names);
   for (const std::string& name : names) consider(name);
@@ -121,8 +121,9 @@ ResolvedDirectory resolve_directories(Disk& disk, const DosName& name) {
        ++component) {
     const DirectoryEntry entry = find_entry(disk, result.prefix, *component);
     const std::string path = result.prefix + entry.name;
-    EntryInfo info;
-    const int error = disk.stat(path, info);
+    EntryInfo info = entry.info;
+    const bool known = entry.looked_at && info.kind == EntryInfo::Kind::directory;
+    const int error = known ? 0 : disk.stat(path, info);
     const bool directory = error == 0 && info.kind == EntryInfo::Kind::directory;
     // Only a definite answer makes the path missing; a refusal to look is
     // left to the operation, which reports it as the system gives it.

@@ -45,6 +45,10 @@ ResolvedDirectory resolve_directories(Disk& disk, const DosName& name);
 struct DirectoryEntry {
   std::string name;  // the entry found, or the component as written
   bool found = false;
+  // What lstat told of the entry as written, when it was asked and found
+  // it (looked_at): a directory that is no link needs no second look.
+  bool looked_at = false;
+  EntryInfo info;
 };
 
 DirectoryEntry find_entry(Disk& disk, const std::string& prefix, const std::string& component);

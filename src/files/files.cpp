@@ -191,6 +191,13 @@ FileTable::~FileTable() = default;
 
 Disk& disk_of(FileTable& files) { return *files.impl->disk; }
 
+const std::string& canonical_path_in(FileTable& files, const Text& dos_name) {
+  std::map<Text, std::string>& found = files.impl->canonical_paths;
+  const auto known = found.find(dos_name);
+  if (known != found.end()) return known->second;
+  return found.emplace(dos_name, canonical_path(dos_name)).first->second;
+}
+
 void keep_changes_in_memory(FileTable& files) {
   restack(*files.impl, true, files.impl->listings != nullptr);
 }

@@ -67,6 +67,9 @@ struct FileTable {
 // The disk the table's files are on, as the run sees it: with the changes
 // kept in memory and the listings kept, when it keeps them.
 Disk& disk_of(FileTable& files);
+// canonical_path of the name, found once per table: a run keys its
+// listing memory by the log's path, which it needs at every look.
+const std::string& canonical_path_in(FileTable& files, const Text& dos_name);
 
 constexpr long standard_record_length = 128;
 

@@ -60,7 +60,7 @@ void MemoryDisk::pin(const std::string& path) {
   Pin pin;
   pin.error = below_.lstat(path, pin.link);
   pin.followed_error = below_.stat(path, pin.followed);
-  pins_[absolute_path(path)] = pin;
+  pins_[key_of(path)] = pin;
 }
 
 std::vector<std::string> MemoryDisk::changed_pins() {
@@ -76,7 +76,7 @@ std::vector<std::string> MemoryDisk::changed_pins() {
 // What the disk below holds under a path, as the plan sees it: the pinned
 // state where the path is pinned.
 int MemoryDisk::below_state(const std::string& path, EntryInfo& info) {
-  if (const Pin* pin = pin_at(absolute_path(path))) {
+  if (const Pin* pin = pin_at(key_of(path))) {
     info = pin->link;
     return pin->error;
   }
@@ -89,7 +89,7 @@ void MemoryDisk::touch(File& file) {
 
 // A file moved here is the file below, as it is there.
 int MemoryDisk::stat_of(const std::string& path, EntryInfo& info, bool follow) {
-  const std::string key = absolute_path(path);
+  const std::string key = key_of(path);
   const File* file = file_at(key);
   if (file == nullptr) {
     if (const Pin* pin = pin_at(key)) {
@@ -115,7 +115,7 @@ int MemoryDisk::lstat(const std::string& path, EntryInfo& info) {
 int MemoryDisk::list(const std::string& directory, std::vector<std::string>& names) {
   const int e = below_.list(directory, names);
   if (e != 0) names.clear();
-  const std::string parent = absolute_path(directory.empty() ? "." : directory);
+  const std::string parent = key_of(directory.empty() ? "." : directory);
   const std::string prefix = parent == "/" ? "/" : parent + "/";
   std::set<std::string> there;
   for (const auto& [key, file] : files_) {
@@ -153,7 +153,7 @@ int MemoryDisk::real_path(const std::string& path, std::string& real) {
 }
 
 int MemoryDisk::remove(const std::string& path) {
-  const std::string key = absolute_path(path);
+  const std::string key = key_of(path);
   const File* file = file_at(key);
   if (file != nullptr && file->removed()) return ENOENT;
   if (through_.count(key) != 0) {
@@ -194,7 +194,7 @@ int MemoryDisk::refused_rename(const std::string& from, const std::string& to) {
 int MemoryDisk::rename(const std::string& from, const std::string& to) {
   const int refused = refused_rename(from, to);
   if (refused != 0) return refused;
-  const std::string key = absolute_path(from);
+  const std::string key = key_of(from);
   File moved;
   if (const File* file = file_at(key)) {
     if (file->removed()) return ENOENT;
@@ -205,7 +205,7 @@ int MemoryDisk::rename(const std::string& from, const std::string& to) {
     moved.below = from;
   }
   if (moved.bytes != nullptr) touch(moved);
-  files_[absolute_path(to)] = moved;
+  files_[key_of(to)] = moved;
   files_[key] = File{};
   return 0;
 }
@@ -217,7 +217,7 @@ int MemoryDisk::sync_directory(const std::string&) { return 0; }
 
 int MemoryDisk::take_access(const std::string&, const EntryInfo&) { return 0; }
 
-void MemoryDisk::write_through(const std::string& path) { through_.insert(absolute_path(path)); }
+void MemoryDisk::write_through(const std::string& path) { through_.insert(key_of(path)); }
 
 void MemoryDisk::discard() {
   for (const auto& [key, path] : made_through_) {
@@ -280,10 +280,12 @@ int MemoryDisk::open_below(const std::string& path, const std::string& key, int 
   const File* file = file_at(key);
   const std::string below = file != nullptr ? file->below : path;
   EntryInfo info;
-  const bool there = below_state(below, info) == 0;
+  // Only a creation or a writer asks what is there: a reader opens it.
+  const bool looks = (flags & O_CREAT) != 0 || writes(flags);
+  const bool there = looks && below_state(below, info) == 0;
   if (!there && (flags & O_CREAT) != 0) return make_file(path, key, nullptr, handle, flags);
   if (there && (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) return EEXIST;
-  const bool through = made_through_.count(absolute_path(below)) != 0;
+  const bool through = made_through_.count(key_of(below)) != 0;
   const bool link = there && info.kind == EntryInfo::Kind::link && !through;
   if (link && writes(flags)) {
     const int e = below_.may_change(directory_part(path));
@@ -324,7 +326,7 @@ int MemoryDisk::open(const std::string& path, int flags, DiskHandle& handle) {
     if (e == 0) handle = add({{}, below, false});
     return e;
   }
-  const std::string key = absolute_path(path);
+  const std::string key = key_of(path);
   if (through_.count(key) != 0 && (flags & O_CREAT) != 0) {
     return open_through(path, key, flags, handle);
   }
@@ -439,9 +441,9 @@ std::vector<PlannedChange> MemoryDisk::planned_changes() {
     PlannedChange change;
     change.path = key;
     if (!file.below.empty()) {
-      if (absolute_path(file.below) == key) continue;  // written through in its place
+      if (key_of(file.below) == key) continue;  // written through in its place
       change.kind = PlannedChange::Kind::move;
-      change.from = absolute_path(file.below);
+      change.from = key_of(file.below);
       change.identity_error = below_.lstat(change.from, change.identity);
       change.made = made_through_.count(change.from) != 0;
       sources.insert(change.from);

@@ -41,7 +41,8 @@ struct PlannedChange {
 
 class MemoryDisk final : public Disk {
  public:
-  explicit MemoryDisk(Disk& below) : below_(below) {}
+  // A plan's paths are taken from where the process stands when it begins.
+  explicit MemoryDisk(Disk& below) : below_(below), here_(current_directory()) {}
 
   // The changes, in an order in which they can be made one after another:
   // a file is moved away before another takes its name.
@@ -105,6 +106,8 @@ class MemoryDisk final : public Disk {
     EntryInfo followed;
   };
 
+  // The absolute path by which the plan knows a path.
+  std::string key_of(const std::string& path) const { return absolute_path(path, here_); }
   File* file_at(const std::string& key);
   const Pin* pin_at(const std::string& key) const;
   int below_state(const std::string& path, EntryInfo& info);
@@ -123,6 +126,7 @@ class MemoryDisk final : public Disk {
   void touch(File& file);
 
   Disk& below_;
+  const std::string here_;
   std::map<std::string, File> files_;
   std::map<DiskHandle, Opening> openings_;
   std::set<std::string> through_;  // keys written through

@@ -82,6 +82,7 @@ struct FileTable::Impl {
   // Disks the table stood on before: an opening may still read through one.
   std::vector<std::unique_ptr<Disk>> earlier;
   std::map<FileId, OpenFile> open;
+  std::map<Text, std::string> canonical_paths;  // by DOS name, as found
   ~Impl();
 };
 
