@@ -37,7 +37,7 @@ bool is_replacement_of(const RunFiles& names, const Text& effect) {
 
 void finish_left_effects(RunContext& context, const Settings& settings, const RunFiles& names,
                          Variables& variables) {
-  finish_noted_steps(context, variables);
+  finish_noted_steps(context, names, variables);
   std::vector<Text>& effects = variables.listing.effects;
   const Text fresh = new_bulletin_of(settings, names);
   for (const Text& effect : effects) {

@@ -92,11 +92,18 @@ void carry_out_plan_unnoted(RunContext& context) {
   carry_out_steps(files, steps, StepsOf::this_run);
 }
 
-void finish_noted_steps(RunContext& context, const Variables& variables) {
+// Steps the run before made are on the disk once their directory is
+// synced. The note that tells of them is only ever replaced by a data file
+// written anew, whose directory is synced before the note is gone: steps
+// found made in that directory wait for that sync, which costs a run
+// nothing more.
+void finish_noted_steps(RunContext& context, const RunFiles& names, const Variables& variables) {
   const std::vector<PlanStep> steps = noted_steps(variables.listing.effects);
   if (steps.empty()) return;
   arm(context, Trap::output);
-  const int made = carry_out_steps(context.files, steps, StepsOf::a_note);
+  const std::string data_directory =
+      directory_part(canonical_path_in(context.files, names.data_file_name));
+  const int made = carry_out_steps(context.files, steps, StepsOf::a_note, data_directory);
   if (made > 0) {
     note_below_panel(context, "the run before ended before it had made all its changes: " +
                                   std::to_string(made) + (made == 1 ? " was" : " were") +

@@ -46,6 +46,6 @@ void commit_plan(RunContext& context, const RunFiles& names, Variables& variable
 void carry_out_plan_unnoted(RunContext& context);
 
 // The steps of the note in the variables that are not made yet, made.
-void finish_noted_steps(RunContext& context, const Variables& variables);
+void finish_noted_steps(RunContext& context, const RunFiles& names, const Variables& variables);
 
 }  // namespace kestrin

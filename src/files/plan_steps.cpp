@@ -165,9 +165,13 @@ std::vector<PlanStep> prepare_steps(FileTable& files, const std::vector<PlannedC
   return steps;
 }
 
-int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps, StepsOf whose) {
+int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps, StepsOf whose,
+                    const std::string& synced_later) {
   int done = 0;
   std::set<std::string> directories;
+  const auto to_sync = [&](const std::string& directory, Made made) {
+    if (made == Made::now || directory != synced_later) directories.insert(directory);
+  };
   for (std::size_t n = 0; n < steps.size(); ++n) {
     const PlanStep& step = steps[n];
     const Made made = make_step(files, step, refilled(steps, n));
@@ -181,8 +185,8 @@ int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps, StepsO
     if (made == Made::now) ++done;
     // Also for a step made before: the run that made it may have ended
     // before its directory was synced.
-    directories.insert(directory_part(step.path));
-    if (step.kind == PlanStep::Kind::move) directories.insert(directory_part(step.from));
+    to_sync(directory_part(step.path), made);
+    if (step.kind == PlanStep::Kind::move) to_sync(directory_part(step.from), made);
   }
   for (const std::string& directory : directories) sync_directory_at(files, directory);
   return done;

@@ -54,8 +54,11 @@ enum class StepsOf { this_run, a_note };
 // Makes the steps not made yet, in their order, and syncs the directories
 // they change. Returns how many it made. A step of this run that is to be
 // left alone stops it before any later step: a later one may take the name
-// of the file it was to keep.
-int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps, StepsOf whose);
+// of the file it was to keep. `synced_later` (a directory with its "/") is
+// one that the caller syncs before anything relies on the steps: a step
+// found made before needs no sync of it here.
+int carry_out_steps(FileTable& files, const std::vector<PlanStep>& steps, StepsOf whose,
+                    const std::string& synced_later = {});
 
 // The new files of prepared steps that are not to be carried out, removed.
 void discard_steps(FileTable& files, const std::vector<PlanStep>& steps);
