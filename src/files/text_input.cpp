@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -83,20 +84,22 @@ std::string end_reached(const OpenFile& file) {
 }
 
 // The first byte of [p, end) below 32, or end: every byte that ends a line
-// or the file, or is dropped, is one. Eight bytes at a time: subtracting 32
-// from each byte of a word sets the high bit of each byte below 32 whose
-// own high bit is clear, and of no byte before the first of them (a borrow
-// only moves on to the bytes after it), so on a little-endian machine the
-// lowest bit set tells where that byte is.
+// or the file, or is dropped, is one. Sixteen bytes at a time, compared at
+// once as one vector (SSE2 on x86-64, NEON on ARM), where a bulletin of
+// many entries spends most of its reading; the bytes of a vector below 32
+// are all ones in the answer, and on a little-endian machine the lowest bit
+// set of its two halves tells where the first of them is.
 const char* next_control_byte(const char* p, const char* end) {
-  constexpr std::uint64_t ones = 0x0101010101010101;
-  constexpr std::uint64_t highs = 0x8080808080808080;
   if constexpr (std::endian::native == std::endian::little) {
-    for (; end - p >= 8; p += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      const std::uint64_t below = (word - 32 * ones) & ~word & highs;
-      if (below != 0) return p + std::countr_zero(below) / 8;
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    for (; end - p >= 16; p += 16) {
+      Bytes bytes;
+      std::memcpy(&bytes, p, sizeof bytes);
+      const auto below = bytes < 32;
+      std::uint64_t half[2];
+      std::memcpy(half, &below, sizeof half);
+      if (half[0] != 0) return p + std::countr_zero(half[0]) / 8;
+      if (half[1] != 0) return p + 8 + std::countr_zero(half[1]) / 8;
     }
   }
   while (p < end && static_cast<unsigned char>(*p) >= 32) ++p;
@@ -291,9 +294,39 @@ double count_lines(FileTable& files, FileId f) {
   OpenFile& file = line_source(files, f);
   double lines = 0;
   do {
+    const long run = takes_lines_in_runs(files) ? take_plain_lines(file, nullptr, LONG_MAX) : 0;
+    if (run > 0) {
+      lines += static_cast<double>(run);
+      continue;
+    }
     take_next_line(files, file, nullptr);
     ++lines;
   } while (!input_at_end(file));
+  return lines;
+}
+
+bool takes_lines_in_runs(const FileTable& files) { return !files.fault && !files.room; }
+
+// One scan for the line ends: a bulletin of many entries is read as such
+// runs, a window at a time, and not a line at a time.
+long take_plain_lines(OpenFile& file, Text* into, long most) {
+  TextInput& in = file.input;
+  if (in.from_utf8 || most <= 0) return 0;
+  // A refusal is left to the reading of the next line, which reports it.
+  if (in.pos == in.len && (in.drained || refill(file) != 0)) return 0;
+  const char* const begin = in.buffer.data() + in.pos;
+  const char* const end = in.buffer.data() + in.len;
+  const char* p = begin;
+  long lines = 0;
+  while (lines < most) {
+    const char* stop = next_control_byte(p, end);
+    if (end - stop < 2 || stop[0] != '\r' || stop[1] != '\n' || stop - p > max_text_length) break;
+    p = stop + 2;
+    ++lines;
+  }
+  if (into != nullptr) into->append(begin, static_cast<std::size_t>(p - begin));
+  in.pos += static_cast<std::size_t>(p - begin);
+  in.lines_read += lines;
   return lines;
 }
 

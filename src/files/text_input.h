@@ -9,6 +9,8 @@
 
 namespace kestrin {
 
+struct OpenFile;
+
 // Text input of a template the sysop writes (the configuration, a Screen or
 // a Format file), surveyed whole when it is opened: a UTF-8 file (see
 // text_coding.h) is read as the code page 437 bytes of its characters, a
@@ -35,6 +37,14 @@ void skip_line(FileTable& files, FileId f);
 // skip_line for every line left, while at_end says there is one; how many
 // lines there were.
 double count_lines(FileTable& files, FileId f);
+// Whole lines at the reading position of a text that is not decoded, up to
+// `most` and within the window read, that read_line would give back as they
+// are: each ends in CR LF and holds no other byte below 32 nor more than a
+// text's bytes. Their bytes, CR LF and all, go onto `into` (nullptr: passed
+// over); how many they were. Only while the seam asks nothing
+// (takes_lines_in_runs): each line then asks it on its own.
+long take_plain_lines(OpenFile& file, Text* into, long most);
+bool takes_lines_in_runs(const FileTable& files);
 // Back to the first line, as if the file were opened anew: what was read of
 // it is read again from the reading window where that still holds it.
 void rewind_text_input(FileTable& files, FileId f);

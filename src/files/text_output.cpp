@@ -1,6 +1,8 @@
 #include "files/text_output.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "files/text_input.h"
 #include "text/error.h"
@@ -28,18 +30,27 @@ int flush_text_output(OpenFile& file, const RoomHook& room) {
 
 namespace {
 
-// The end of a line whose bytes are pending from `before` on: CR LF, and
-// the pending lines written once they fill the buffer. A refusal takes the
-// line out again.
-void end_pending_line(FileTable& files, OpenFile& file, std::size_t before) {
+// The pending lines written once they fill the buffer. A refusal takes the
+// lines from `before` on out again.
+void flush_when_full(OpenFile& file, std::size_t before, const RoomHook& room) {
   TextOutput& out = file.output;
-  out.pending += "\r\n";
   if (out.pending.size() < text_buffer_size) return;
-  const int e = flush_text_output(file, files.room);
+  const int e = flush_text_output(file, room);
   if (e != 0) {
     out.pending.resize(before);
     fail_with_errno(e, "write " + file.path, file.path);
   }
+}
+
+// The end of a line whose bytes are pending from `before` on: CR LF.
+void end_pending_line(FileTable& files, OpenFile& file, std::size_t before) {
+  file.output.pending += "\r\n";
+  flush_when_full(file, before, files.room);
+}
+
+// How many lines from line n on are left to copy, of `count`.
+long lines_up_to(double n, double count) {
+  return static_cast<long>(std::min(count - n + 1, static_cast<double>(LONG_MAX / 2)));
 }
 
 void ask_write(FileTable& files, const OpenFile& file) {
@@ -66,8 +77,15 @@ void copy_lines(FileTable& files, FileId from, FileId to, double count) {
   OpenFile& file = found->second;
   OpenFile& source = line_source(files, from);
   TextOutput& out = file.output;
+  const bool in_runs = takes_lines_in_runs(files);
   for (double n = 1; n <= count; ++n) {
     const std::size_t before = out.pending.size();
+    const long run = in_runs ? take_plain_lines(source, &out.pending, lines_up_to(n, count)) : 0;
+    if (run > 0) {
+      n += static_cast<double>(run - 1);
+      flush_when_full(file, before, files.room);
+      continue;
+    }
     take_next_line(files, source, &out.pending);
     try {
       ask_write(files, file);
