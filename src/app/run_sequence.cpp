@@ -83,7 +83,7 @@ void lock_shared_state(Run& run) {
   }
   // The configuration was read before the lock was ours: what was learnt of
   // its directory then, the run before may have changed since.
-  forget_listings(context.files);
+  doubt_listings(context.files);
 }
 
 // The steps of the run, for the tables below. Each takes the run's records

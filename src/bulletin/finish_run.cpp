@@ -97,7 +97,7 @@ int compile_bulletin(RunContext& context, const Settings& settings, const RunFil
   locate(console, context.panel_bottom_row, 1);
   const FileStamp before = stamp_of(disk_of(context.files), names.compiled_file_name);
   // The compiler changes the directory behind the file layer's back.
-  forget_listings(context.files);
+  doubt_listings(context.files);
   const CommandEnd end =
       run_command_line(console, context.comspec, command, context.compiler_time_limit);
   const int compiler_end_row = console.row;

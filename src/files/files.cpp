@@ -173,9 +173,29 @@ void restack(FileTable::Impl& impl, bool in_memory, bool listings) {
   if (in_memory && !impl.memory) impl.memory = std::make_unique<MemoryDisk>(*impl.below);
   impl.disk = impl.memory ? static_cast<Disk*>(impl.memory.get()) : impl.below;
   if (listings) {
-    impl.listings = std::make_unique<KeptListings>(*impl.disk);
+    const ListingStamps stamps = impl.memory ? ListingStamps::none : ListingStamps::taken;
+    impl.listings = std::make_unique<KeptListings>(*impl.disk, stamps);
     impl.disk = impl.listings.get();
   }
+}
+
+// A run's plan goes over the listings of the disk below: what the plan
+// reads and writes there goes through them, so that they still tell what
+// the disk holds once the plan is taken. Fresh listings, of the plan's own
+// entries, go over the plan.
+void stack_plan(FileTable::Impl& impl) {
+  impl.under_plan = std::move(impl.listings);
+  impl.memory = std::make_unique<MemoryDisk>(*impl.under_plan);
+  impl.listings = std::make_unique<KeptListings>(*impl.memory, ListingStamps::none);
+  impl.disk = impl.listings.get();
+}
+
+// The plan's disk gone: the table is on the listings below it again.
+void unstack_plan(FileTable::Impl& impl) {
+  if (!impl.under_plan) return restack(impl, false, impl.listings != nullptr);
+  impl.earlier.push_back(std::move(impl.listings));
+  impl.listings = std::move(impl.under_plan);
+  impl.disk = impl.listings.get();
 }
 
 }  // namespace
@@ -205,7 +225,9 @@ void keep_changes_in_memory(FileTable& files) {
 bool keeps_changes_in_memory(const FileTable& files) { return files.impl->memory != nullptr; }
 
 void begin_plan(FileTable& files) {
-  if (!files.impl->memory) keep_changes_in_memory(files);
+  if (files.impl->memory) return;
+  if (files.impl->listings) return stack_plan(*files.impl);
+  keep_changes_in_memory(files);
 }
 
 void write_through(FileTable& files, const Text& name) {
@@ -227,9 +249,9 @@ std::vector<PlannedChange> take_plan(FileTable& files) {
   if (!impl.memory) return {};
   std::vector<PlannedChange> changes = impl.memory->planned_changes();
   impl.taken = std::move(impl.memory);
-  restack(impl, false, impl.listings != nullptr);
-  // What was learnt of the directories in memory is not what the disk holds.
-  forget_listings(files);
+  // What was learnt of the directories in memory is not what the disk
+  // holds: those listings go with the plan's disk.
+  unstack_plan(impl);
   return changes;
 }
 
@@ -243,8 +265,7 @@ void abandon_plan(FileTable& files) {
   if (impl.taken) impl.earlier.push_back(std::move(impl.taken));
   if (impl.memory) {
     impl.earlier.push_back(std::move(impl.memory));
-    restack(impl, false, impl.listings != nullptr);
-    forget_listings(files);
+    unstack_plan(impl);
   }
 }
 
@@ -258,8 +279,10 @@ void keep_listings(FileTable& files) {
   if (!files.impl->listings) restack(*files.impl, files.impl->memory != nullptr, true);
 }
 
-void forget_listings(FileTable& files) {
-  if (files.impl->listings) files.impl->listings->forget();
+void doubt_listings(FileTable& files) {
+  for (KeptListings* kept : {files.impl->listings.get(), files.impl->under_plan.get()}) {
+    if (kept != nullptr) kept->doubt();
+  }
 }
 
 FileId open_text_input(FileTable& files, const Text& name) {

@@ -104,9 +104,12 @@ void abandon_plan(FileTable& files);
 // it is to be abandoned any more.
 void settle_plan(FileTable& files);
 // From now on the names of each directory read are kept, up to date with
-// the table's own changes (see kept_listings.h), until they are forgotten.
+// the table's own changes (see kept_listings.h). Once another hand may
+// have changed the directories, they are doubted: each is checked at its
+// next use against its directory's stamp, and read anew unless it holds;
+// a dry run's listings, over changes in memory, are forgotten.
 void keep_listings(FileTable& files);
-void forget_listings(FileTable& files);
+void doubt_listings(FileTable& files);
 
 // Opening. Text input of a missing file fails with 53; text output creates
 // or empties; record files and binary access create a missing file and keep

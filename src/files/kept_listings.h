@@ -2,11 +2,23 @@
 // a directory is read once, when a name is first not found there as
 // written, and its listing is then kept up to date with the entries made,
 // removed and renamed through this disk, so that a later lookup in it, of
-// a name in any letter case, needs no look at the disk below. A listing
-// cannot see what another process changes: a run keeps them while it holds
-// the lock on what runs share, and forgets them when it has just taken the
-// lock (it reads its configuration first) and before it starts the
-// compiler.
+// a name in any letter case, needs no look at the disk below.
+//
+// A listing cannot see what another process changes. A run holds the lock
+// on what runs share while it uses its listings, so that no other run
+// changes their directories; where another hand may have changed them (the
+// run before, until the lock was ours; the compiler) they are doubted. A
+// listing is read in this order: the clock, the directory's stamp (device,
+// inode, change and modification times), then the names. A doubted listing
+// is confirmed at its next use by one look at its directory: it holds if
+// the stamp is the same and was taken after the directory's last change,
+// else it is read anew. A stamp whose change time is not older than the
+// clock read before it is racy (a change in the same tick of the file
+// system's clock leaves it as it was) and confirms nothing; so is one after
+// a change of our own, which moves the change time on. A doubted listing is
+// confirmed before a change of ours in its directory, never updated blindly.
+// Listings over changes in memory hold entries no directory holds: they
+// take no stamps, and a doubt forgets them.
 #pragma once
 
 #include <map>
@@ -17,14 +29,24 @@
 
 namespace kestrin {
 
+// One directory's listing as kept.
+struct KeptListing {
+  std::vector<std::string> names;
+  EntryInfo stamp;           // the directory just before its names were read
+  bool stamp_holds = false;  // the stamp can confirm the names later
+  bool confirmed = true;     // no other hand can have changed them since
+};
+
+enum class ListingStamps { taken, none };
+
 class KeptListings final : public Disk {
  public:
-  explicit KeptListings(Disk& below) : below_(below) {}
+  explicit KeptListings(Disk& below, ListingStamps stamps = ListingStamps::taken)
+      : below_(below), stamps_(stamps) {}
 
-  void forget() { names_.clear(); }
-  // The listings kept, by the directory's prefix ("" for the current one,
-  // else a path ending in "/").
-  const std::map<std::string, std::vector<std::string>>& kept() const { return names_; }
+  void forget() { listings_.clear(); }
+  // Another hand may have changed the directories since they were read.
+  void doubt();
 
   int list(const std::string& directory, std::vector<std::string>& names) override;
   const std::vector<std::string>* kept_listing(const std::string& directory) override;
@@ -63,11 +85,17 @@ class KeptListings final : public Disk {
   int close(DiskHandle handle) override { return below_.close(handle); }
 
  private:
+  KeptListing* confirmed_listing(const std::string& directory);
+  int read_listing(const std::string& directory, std::vector<std::string>& names);
+  void confirm_before_change(const std::string& path);
   void note_made(const std::string& path);
   void note_gone(const std::string& path);
 
   Disk& below_;
-  std::map<std::string, std::vector<std::string>> names_;
+  ListingStamps stamps_;
+  // By the directory's prefix ("" for the current one, else a path ending
+  // in "/").
+  std::map<std::string, KeptListing> listings_;
 };
 
 }  // namespace kestrin

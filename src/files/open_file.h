@@ -78,6 +78,8 @@ struct FileTable::Impl {
   std::unique_ptr<MemoryDisk> memory;
   std::unique_ptr<MemoryDisk> taken;  // a plan taken and not yet settled
   std::unique_ptr<KeptListings> listings;
+  // The listings of the disk below while a run's plan is over them.
+  std::unique_ptr<KeptListings> under_plan;
   Disk* disk = nullptr;  // the top of them
   // Disks the table stood on before: an opening may still read through one.
   std::vector<std::unique_ptr<Disk>> earlier;

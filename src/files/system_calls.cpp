@@ -22,6 +22,7 @@ const SystemCalls the_system = {
     open_file,  ::close,  ::pread,  ::pwrite, ::write, stat_open, stat_path, lstat_path,
     control,    ::ftruncate, ::fsync, ::flock, std::rename, ::link, ::unlink, ::access,
     ::chown,    ::chmod,  ::realpath, ::opendir, ::readdir, ::closedir,
+    ::clock_gettime,
 };
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The system calls of the real disk, through one table, so that a test can
 // stand in for any of them: give an EINTR, write or read short, or drop an
 // fsync that the program counts on, and see that the program or the tests
-// notice. The table is the process's; a test that changes it puts back
+// notice. The coarse clock that kept listings compare directory stamps
+// with (kept_listings.h) is read through it too. The table is the process's; a test that changes it puts back
 // what it found (SystemCallsScope).
 #pragma once
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 namespace kestrin {
 
@@ -34,6 +36,7 @@ struct SystemCalls {
   DIR* (*opendir)(const char* path);
   struct dirent* (*readdir)(DIR* directory);
   int (*closedir)(DIR* directory);
+  int (*clock_gettime)(clockid_t clock, struct timespec* time);
 };
 
 // The table the real disk calls through.

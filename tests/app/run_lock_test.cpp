@@ -26,6 +26,7 @@
 #include "support/node_boards.h"
 #include "support/program_runner.h"
 #include "support/state_run.h"
+#include "support/system_call_hooks.h"
 #include "support/test_run.h"
 
 namespace kestrin {
@@ -105,6 +106,38 @@ TEST(RunLock, WhatTheRunBeforeMadeWhileTheLockWasAwaitedIsFound) {
   other_run_ends.join();
   ASSERT_EQ(status, 0) << testing::status_line(t.console);
   // Header 2, the two calls' entries, footer 1.
+  const std::string now = t.dir.read("callers.mec");
+  EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), 5) << now;
+}
+
+// One reading of the run's directory serves the whole run while nobody
+// else changes it: the one for the configuration's name is confirmed once
+// the lock is ours, and the plan reads the directory through it.
+TEST(RunLock, AnUnchangedDirectoryIsReadOncePerRun) {
+  testing::TestRun t;
+  testing::copy_fixture("board", t.dir);
+  ASSERT_EQ(testing::run_board(t), 0);
+  testing::append_next_call(t.dir);
+  for (int i = 0; i < 20; ++i) t.dir.write("other" + std::to_string(i) + ".txt", "");
+  SystemCallsScope calls;
+  // Long after the directory's last change: no stamp of it is racy.
+  system_calls().clock_gettime = [](clockid_t clock, timespec* now) {
+    const int e = true_system_calls().clock_gettime(clock, now);
+    now->tv_sec += 60;
+    return e;
+  };
+  int readings = 0;
+  testing::HookedSystemCalls counted([&readings](const testing::SystemCallHooks& below) {
+    testing::SystemCallHooks hooks;
+    hooks.opendir = [&readings, below](const char* path) {
+      ++readings;
+      return below.opendir(path);
+    };
+    return hooks;
+  });
+  keep_listings(t.files);  // as the program keeps them
+  ASSERT_EQ(run_program(t.run, {"KESTRIN.CFG"}), 0) << testing::status_line(t.console);
+  EXPECT_EQ(readings, 1);
   const std::string now = t.dir.read("callers.mec");
   EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), 5) << now;
 }

@@ -130,7 +130,7 @@ TEST_F(InMemory, KeptListingsSeeTheChangesAsMade) {
   rename_file(files, "old.mec", "renamed.mec");
   write_whole_file(files, "whole.dat", "whole");
   for (const bool read_again : {false, true}) {
-    if (read_again) forget_listings(files);
+    if (read_again) doubt_listings(files);
     const std::string when = read_again ? "read after the changes" : "kept up to date";
     EXPECT_TRUE(file_exists(files, "MADE.TXT")) << when;
     EXPECT_TRUE(file_exists(files, "RENAMED.MEC")) << when;
