@@ -69,12 +69,13 @@ CatchUp sessions_after(RunContext& context, FileId log, const std::vector<long>&
 }  // namespace
 
 CatchUp sessions_to_catch_up(RunContext& context, const RunFiles& names,
-                             const ListingMemory& memory, int task, long last_start) {
+                             const ListingMemory& memory, int task, FileId log,
+                             long last_start) {
   FileTable& files = context.files;
   const Text log_key = checksum_text(canonical_path_in(files, names.log_file_name));
   const SessionMark* known = last_examined(memory, log_key, task);
   if (known == nullptr || known->position >= last_start) return {};
-  const FileId log = open_binary_for_reading(files, names.log_file_name);
+  // Its length now: Maximus may have written on since the scan took it.
   const long length = file_length(files, log);
   CatchUp catch_up;
   if (known->position < length &&
@@ -85,7 +86,6 @@ CatchUp sessions_to_catch_up(RunContext& context, const RunFiles& names,
         session_starts_between(files, log, known->position + 1, last_start);
     catch_up = sessions_after(context, log, starts, own_task, last_start);
   }
-  close(files, log);
   return catch_up;
 }
 
@@ -95,15 +95,14 @@ Text passed_over_note(const CatchUp& catch_up, const RunFiles& names) {
     return std::to_string(n) + (n == 1 ? " session" : " sessions");
   };
   const auto were = [](int n) { return n == 1 ? Text(" was") : Text(" were"); };
-  const Text log = path_on_disk(names.log_file_name);
   if (catch_up.other_nodes > 0) {
-    return sessions(catch_up.other_nodes) + " of " + log + " since the last one examined" +
+    return sessions(catch_up.other_nodes) + " of " + path_on_disk(names.log_file_name) + " since the last one examined" +
            were(catch_up.other_nodes) +
            " not listed: other nodes write that log too, and only the last caller is known for "
            "sure (one log per node lists them all)";
   }
   if (catch_up.earlier_days > 0) {
-    return sessions(catch_up.earlier_days) + " of " + log +
+    return sessions(catch_up.earlier_days) + " of " + path_on_disk(names.log_file_name) +
            " since the last one examined began on an earlier day and" +
            were(catch_up.earlier_days) + " not listed";
   }

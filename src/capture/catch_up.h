@@ -29,9 +29,11 @@ struct CatchUp {
 // task: the run's node, or any_task. last_start: where the log's last
 // session (of the task) starts. A log that the memory does not know, or
 // whose remembered session is no longer where it was (a new log), gives
-// no session: its last one is listed alone. Under the log's trap.
+// no session: its last one is listed alone. Under the log's trap; log is
+// the log open for binary reading, which is read at other positions.
 CatchUp sessions_to_catch_up(RunContext& context, const RunFiles& names,
-                             const ListingMemory& memory, int task, long last_start);
+                             const ListingMemory& memory, int task, FileId log,
+                             long last_start);
 
 // How many were passed over, and why, for the sysop; empty for none.
 Text passed_over_note(const CatchUp& catch_up, const RunFiles& names);

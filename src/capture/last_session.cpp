@@ -35,10 +35,12 @@ SessionMark mark_of_session(FileTable& files, const Text& log_file_name, FileId 
 LastSession look_at_last_session(FileTable& files, const Text& log_file_name, int task) {
   LastSession last;
   last.task = task;
-  last.log = stamp_of(disk_of(files), log_file_name);
+  // One resolution of the name serves the stamp and the opening.
+  const ResolvedName found = resolve_name(disk_of(files), log_file_name);
+  last.log = stamp_of(disk_of(files), found);
   if (!last.log.exists) return last;
-  const FileId log = open_binary_for_reading(files, log_file_name);
-  const long length = file_length(files, log);
+  const FileId log = open_binary_for_reading(files, log_file_name, found);
+  const long length = length_at_opening(files, log);
   if (length > 0) {
     last.position = find_last_session_start(files, log, length, task);
     if (last.position != 0) {

@@ -38,7 +38,7 @@ void read_last_user(RunContext& context, const RunFiles& names, CallValues& call
   // without a name.
   FileTable& files = context.files;
   const FileId file = open_binary_for_reading(files, names.last_user_file_name);
-  const long length = file_length(files, file);
+  const long length = length_at_opening(files, file);
   const Text record = read_block(files, file, long_record);
   close(files, file);
   call.caller_name = field_text(middle_part(record, 1, field_length));

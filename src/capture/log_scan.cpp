@@ -119,9 +119,10 @@ SessionOutcome no_session_outcome(const RunFiles& names, int task) {
                     Outcome::nobody_listed);
 }
 
-// An empty log cannot be positioned in.
+// An empty log cannot be positioned in. Taken as the log was opened, just
+// before.
 long length_of_log(FileTable& files, const RunFiles& names, FileId log) {
-  const long length = file_length(files, log);
+  const long length = length_at_opening(files, log);
   if (length == 0) {
     fail(err::bad_record_number, path_on_disk(names.log_file_name) + " is empty");
   }
@@ -130,10 +131,9 @@ long length_of_log(FileTable& files, const RunFiles& names, FileId log) {
 
 // The early look's answer holds while the log is as it was then: the search
 // is not made twice (a log without any session is read whole by it).
-bool reused_early_look(const LogScan& scan) {
+bool reused_early_look(const LogScan& scan, const ResolvedName& log) {
   return scan.early != nullptr && scan.early->looked && scan.early->task == scan.task &&
-         scan.early->log.same_file_state(
-             stamp_of(disk_of(scan.context.files), scan.names.log_file_name));
+         scan.early->log.same_file_state(stamp_of(disk_of(scan.context.files), log));
 }
 
 // Only a caller who logged on is listed: one whose caller line names the
@@ -218,7 +218,7 @@ bool scan_caught_up(LogScan& last, FileId log, long length, const CaughtUpSessio
 
 void catch_up(LogScan& scan, FileId log, long length, long last_start, ScanResult& result) {
   result.catch_up = sessions_to_catch_up(scan.context, scan.names, scan.variables.listing,
-                                         scan.task, last_start);
+                                         scan.task, log, last_start);
   for (const CaughtUpSession& session : result.catch_up.sessions) {
     CaughtUpCall listed;
     if (scan_caught_up(scan, log, length, session, listed)) result.caught_up.push_back(listed);
@@ -272,9 +272,11 @@ ScanResult scan_log(LogScan& scan) {
 
   arm(context, Trap::log);
   FileTable& files = context.files;
-  const FileId log = open_log(files, names);
+  // One resolution of the name serves the opening and the stamp.
+  const ResolvedName found = resolve_name(disk_of(files), names.log_file_name);
+  const FileId log = open_binary_for_reading(files, names.log_file_name, found);
   const long length = length_of_log(files, names, log);
-  const bool reused = reused_early_look(scan);
+  const bool reused = reused_early_look(scan, found);
   const long session_start =
       reused ? scan.early->position : find_last_session_start(files, log, length, scan.task);
   ScanResult result;

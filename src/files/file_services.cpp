@@ -243,7 +243,7 @@ void read_file_in_blocks(FileTable& files, const Text& name,
                          const std::function<void(std::string_view)>& take) {
   if (!file_exists(files, name)) return;
   const FileId file = open_binary_for_reading(files, name);
-  const long length = file_length(files, file);
+  const long length = length_at_opening(files, file);
   for (long done = 0; done < length;) {
     const Text block = read_block(files, file, std::min(max_text_length, length - done));
     const long got = byte_position(files, file) - done;

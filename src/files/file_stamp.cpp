@@ -12,7 +12,10 @@ bool FileStamp::same_file_state(const FileStamp& other) const {
 }
 
 FileStamp stamp_of(Disk& disk, const Text& dos_name) {
-  const ResolvedName name = resolve_name(disk, dos_name);
+  return stamp_of(disk, resolve_name(disk, dos_name));
+}
+
+FileStamp stamp_of(Disk& disk, const ResolvedName& name) {
   FileStamp stamp;
   stamp.path = name.path;
   EntryInfo info;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/file_names.h"
 #include "text/text.h"
 
 namespace kestrin {
@@ -26,5 +27,7 @@ struct FileStamp {
 };
 
 FileStamp stamp_of(Disk& disk, const Text& dos_name);
+// The same by the name as the disk resolved it a moment before.
+FileStamp stamp_of(Disk& disk, const ResolvedName& name);
 
 }  // namespace kestrin

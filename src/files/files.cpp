@@ -28,12 +28,17 @@ std::string opening_for_writing(const std::string& path) { return opening(path) 
 // Resolves the name of an opening and asks the seam about it: with the
 // POSIX path, or with the DOS name when it does not resolve.
 template <class What>
-Target target_of(FileTable& files, const Text& name, const What& what) {
-  const ResolvedName resolved = resolve_in(files, name);
+Target target_found(FileTable& files, const Text& name, const ResolvedName& resolved,
+                    const What& what) {
   const std::string& path = resolved.error != 0 ? name : resolved.path;
   ask_fault(files, FileOp::open, path, [&] { return what(resolved.path); });
   if (resolved.error != 0) fail_because(resolved.error, what(resolved.path), resolved.problem, resolved.path);
   return {resolved.path, resolved.exists};
+}
+
+template <class What>
+Target target_of(FileTable& files, const Text& name, const What& what) {
+  return target_found(files, name, resolve_in(files, name), what);
 }
 
 // The program reads regular files only: a FIFO or a device in a file's place
@@ -357,7 +362,11 @@ FileId open_binary_read_only(FileTable& files, const Target& target) {
 }  // namespace
 
 FileId open_binary_for_reading(FileTable& files, const Text& name) {
-  const Target target = target_of(files, name, opening);
+  return open_binary_for_reading(files, name, resolve_in(files, name));
+}
+
+FileId open_binary_for_reading(FileTable& files, const Text& name, const ResolvedName& found) {
+  const Target target = target_found(files, name, found, opening);
   if (!target.exists) fail_with_errno(ENOENT, opening(target.path), target.path);
   return open_binary_read_only(files, target);
 }

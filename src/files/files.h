@@ -34,6 +34,7 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/file_names.h"
 #include "files/memory_disk.h"
 #include "text/text.h"
 
@@ -126,6 +127,9 @@ FileId open_binary(FileTable& files, const Text& name);
 // log and last user file): opened read-only and never created, 53 when it
 // is missing.
 FileId open_binary_for_reading(FileTable& files, const Text& name);
+// The same by the name as resolve_in found it a moment before, for a reader
+// that also stamps the file: one resolution serves both.
+FileId open_binary_for_reading(FileTable& files, const Text& name, const ResolvedName& found);
 // The same, except that a missing file is created empty, as binary access
 // creates one (the reset's log, before Maximus has written one).
 FileId open_binary_for_reading_or_create(FileTable& files, const Text& name);

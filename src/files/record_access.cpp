@@ -212,14 +212,26 @@ long byte_position(FileTable& files, FileId f) {
   return transfer_file(files, f, FileKind::binary).next - 1;
 }
 
-long file_length(FileTable& files, FileId f) {
+namespace {
+
+OpenFile& file_to_measure(FileTable& files, FileId f) {
   OpenFile& file = open_file_of(files, f);
   if (file.kind != FileKind::record && file.kind != FileKind::binary) {
     fail_because(err::bad_file_mode, "take the length of " + file.path,
                  "the file is open as text", file.path);
   }
   ask_fault(files, FileOp::length, file.path, [&] { return "take the length of " + file.path; });
-  return length_of_file(file);
+  return file;
+}
+
+}  // namespace
+
+long file_length(FileTable& files, FileId f) { return length_of_file(file_to_measure(files, f)); }
+
+long length_at_opening(FileTable& files, FileId f) {
+  const OpenFile& file = file_to_measure(files, f);
+  if (file.writable) return length_of_file(file);
+  return static_cast<long>(file.length);
 }
 
 }  // namespace kestrin

@@ -26,5 +26,9 @@ void sync_open_file(FileTable& files, FileId f);
 void seek_byte(FileTable& files, FileId f, long p);
 long byte_position(FileTable& files, FileId f);
 long file_length(FileTable& files, FileId f);
+// The length the opening found, asked of the seam as file_length is, for a
+// reader that takes it right after opening a file it only reads: nothing
+// can have changed it that a second look would tell for sure.
+long length_at_opening(FileTable& files, FileId f);
 
 }  // namespace kestrin

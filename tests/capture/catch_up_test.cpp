@@ -42,7 +42,10 @@ struct HandMadeLog {
 
   CatchUp catch_up(const ListingMemory& memory, int task = any_task) {
     t.dir.write("max.log", log);
-    return sessions_to_catch_up(t.context, t.names, memory, task, starts.back());
+    const FileId file = open_binary_for_reading(t.files, "max.log");
+    const CatchUp found = sessions_to_catch_up(t.context, t.names, memory, task, file, starts.back());
+    close(t.files, file);
+    return found;
   }
 
   // The sessions caught up, as their numbers in the log (from 0).
