@@ -21,6 +21,33 @@ constexpr std::int16_t most_lines_since_qwk = 100;
 
 enum class LineEnd { cr_lf, lf };
 
+// How far the walk may read: to the log's end, or for a session that
+// another follows, up to where the next one starts. Maximus only appends
+// to its log, so a question about positions up to the length taken last is
+// answered alike by any length taken later: the length is taken again only
+// for one that reaches past it.
+struct WalkLength {
+  LogScan& scan;
+  FileId log;
+  long taken = 0;  // as last taken, not yet cut to the window
+};
+
+long window_cut(const WalkLength& w, long length) {
+  return w.scan.window_end > 0 ? std::min(length, w.scan.window_end - 1) : length;
+}
+
+long take_length(WalkLength& w) {
+  w.taken = file_length(w.scan.context.files, w.log);
+  return window_cut(w, w.taken);
+}
+
+// A length that tells of the positions up to `last` what the log's length
+// now would. One the next session cuts short stays cut where it is.
+long length_up_to(WalkLength& w, long last) {
+  const long known = window_cut(w, w.taken);
+  return last <= known || known < w.taken ? known : take_length(w);
+}
+
 // Told by the session start line: the first CR or LF after the marker.
 LineEnd line_end_of_log(LogReader& reader, long session_start, long length) {
   for (long q = session_start; q <= length;) {
@@ -34,6 +61,18 @@ LineEnd line_end_of_log(LogReader& reader, long session_start, long length) {
 }
 
 char line_end_byte(LineEnd line_end) { return line_end == LineEnd::lf ? '\n' : '\r'; }
+
+// The furthest position a forward read at p asks the length about: the
+// byte after its block, or where a read grown to the text limit ends when
+// the bytes the reader holds do not show a line end within the block.
+long furthest_asked(const LogReader& reader, long p, LineEnd line_end) {
+  const long grown = p + max_text_length - 1;
+  if (log_bytes_held(reader, p) < block_size) return grown;
+  const std::string_view block = std::string_view(reader.window)
+                                     .substr(static_cast<size_t>(p - reader.window_start),
+                                             static_cast<size_t>(block_size));
+  return block.find(line_end_byte(line_end)) != std::string_view::npos ? p + block_size : grown;
+}
 
 // One forward read: its bytes, the position of the last of them, the
 // current line cut from them, and where the next read starts.
@@ -155,19 +194,13 @@ void count_forward_read(LogScanState& state) {
   if (state.lines_since_qwk > most_lines_since_qwk) state.lines_since_qwk = 0;
 }
 
-// How far the walk may read: to the log's end, or for a session that
-// another follows, up to where the next one starts.
-long walk_length(LogScan& scan, FileId log) {
-  const long length = file_length(scan.context.files, log);
-  return scan.window_end > 0 ? std::min(length, scan.window_end - 1) : length;
-}
-
 }  // namespace
 
 WalkEnd walk_session(LogScan& scan, FileId log, long session_start) {
   FileTable& files = scan.context.files;
   LogReader reader{files, log, {}, 1, 0};
-  const LineEnd line_end = line_end_of_log(reader, session_start, walk_length(scan, log));
+  WalkLength length_of_walk{scan, log};
+  const LineEnd line_end = line_end_of_log(reader, session_start, take_length(length_of_walk));
   long p = session_start;
   long last_read_end = 0;
   long last_start = 0;
@@ -175,7 +208,7 @@ WalkEnd walk_session(LogScan& scan, FileId log, long session_start) {
   int repeat_count = 0;
   bool passing_over = false;
   for (;;) {
-    const long length = walk_length(scan, log);
+    const long length = length_up_to(length_of_walk, furthest_asked(reader, p, line_end));
     if (length - p + 1 < least_bytes_left && !holds_line_end(reader, p, length, line_end)) {
       return WalkEnd::keeping_minutes;
     }

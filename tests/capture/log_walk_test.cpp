@@ -173,5 +173,36 @@ TEST_F(LogWalk, EveryReadCountsTowardsTheQwkLineCountWhichWrapsPast100) {
   EXPECT_EQ(scan.state.lines_since_qwk, 1);  // 100, 0, 1
 }
 
+TEST_F(LogWalk, LinesMaximusAppendsDuringTheWalkAreWalkedToo) {
+  // Appended before the walk's first read, or at its second look at the
+  // length, after the reader holds the log as it was.
+  const struct {
+    FileOp op;
+    int n;
+  } moments[] = {{FileOp::read, 1}, {FileOp::length, 2}};
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(static_cast<int>(moment.op));
+    close_all(t.files);
+    t.run.call = CallValues{};
+    scan.state = LogScanState{};
+    const std::string start = log_of({begin_line, caller_line, ""});
+    t.dir.write("max.log", start);
+    const FileId file = open_binary_for_reading(t.files, "max.log");
+    scan.exclusion_list = open_record_file(t.files, exclusion_list_file);
+    int seen = 0;
+    t.files.fault = [&](FileOp op, const std::string& path) {
+      if (op == moment.op && path.ends_with("max.log") && ++seen == moment.n) {
+        t.dir.write("max.log", start + log_of({sign_off_line, end_line, ""}));
+      }
+      return 0;
+    };
+    EXPECT_EQ(walk_session(scan, file, 1 + static_cast<long>(begin_line.find(" MAX  Begin, "))),
+              WalkEnd::keeping_minutes);
+    t.files.fault = {};
+    EXPECT_EQ(t.run.call.minutes, "14");
+    EXPECT_EQ(t.run.call.logoff_time, "18:12:20");
+  }
+}
+
 }  // namespace
 }  // namespace kestrin
