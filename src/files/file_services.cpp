@@ -110,9 +110,12 @@ void write_and_sync(FileTable& files, Disk& disk, DiskHandle handle, const std::
 
 // The file takes the old one's place as the sysop set that up: a bulletin
 // that Maximus reads through its group stays readable to it.
-void take_over_access(Disk& disk, const std::string& old_path, const std::string& new_path) {
+void take_over_access(Disk& disk, const std::string& old_path, const std::string& new_path,
+                      const EntryInfo* looked_at) {
   EntryInfo old;
-  if (disk.stat(old_path, old) != 0 || old.kind != EntryInfo::Kind::regular) return;
+  const bool known = looked_at != nullptr && looked_at->kind != EntryInfo::Kind::link;
+  if (known) old = *looked_at;
+  if ((!known && disk.stat(old_path, old) != 0) || old.kind != EntryInfo::Kind::regular) return;
   const int taken = disk.take_access(new_path, old);
   static_cast<void>(taken);  // best effort: see Disk::take_access
 }

@@ -135,7 +135,10 @@ std::size_t bytes_landing(const RoomHook& room, const OpenFile& file, off_t offs
 // is not one of the change it makes durable. write_new_file: created
 // exclusively (a leftover removed first, never written through), written,
 // synced and closed; removed again when any of it fails.
-void take_over_access(Disk& disk, const std::string& old_path, const std::string& new_path);
+// looked_at: what lstat told of old_path a moment before, if it was asked;
+// an entry that is no link needs no second look.
+void take_over_access(Disk& disk, const std::string& old_path, const std::string& new_path,
+                      const EntryInfo* looked_at = nullptr);
 void sync_directory(FileTable& files, const std::string& path);
 void sync_directory_at(FileTable& files, const std::string& prefix);  // "" or ending in "/"
 void write_new_file(FileTable& files, const std::string& path, const std::string& bytes);

@@ -43,7 +43,7 @@ bool is_new_file_of(const PlanStep& step) { return step.from == step.path + new_
 // The new file takes the place of the file at `path`: it gets its access.
 void take_access_of_target(FileTable& files, const std::string& from, const std::string& path) {
   EntryInfo there;
-  if (disk_of(files).lstat(path, there) == 0) take_over_access(disk_of(files), path, from);
+  if (disk_of(files).lstat(path, there) == 0) take_over_access(disk_of(files), path, from, &there);
 }
 
 PlanStep step_of(FileTable& files, const PlannedChange& change) {
