@@ -2,7 +2,8 @@
 // a directory is read once, when a name is first not found there as
 // written, and its listing is then kept up to date with the entries made,
 // removed and renamed through this disk, so that a later lookup in it, of
-// a name in any letter case, needs no look at the disk below.
+// a name in any letter case, needs no look at the disk below and is a
+// search by the name's letters (folded_names.h).
 //
 // A listing cannot see what another process changes. A run holds the lock
 // on what runs share while it uses its listings, so that no other run
@@ -26,12 +27,13 @@
 #include <vector>
 
 #include "files/disk.h"
+#include "files/folded_names.h"
 
 namespace kestrin {
 
 // One directory's listing as kept.
 struct KeptListing {
-  std::vector<std::string> names;
+  FoldedNames names;
   EntryInfo stamp;           // the directory just before its names were read
   bool stamp_holds = false;  // the stamp can confirm the names later
   bool confirmed = true;     // no other hand can have changed them since
@@ -49,7 +51,7 @@ class KeptListings final : public Disk {
   void doubt();
 
   int list(const std::string& directory, std::vector<std::string>& names) override;
-  const std::vector<std::string>* kept_listing(const std::string& directory) override;
+  const FoldedNames* kept_listing(const std::string& directory) override;
   int open(const std::string& path, int flags, DiskHandle& handle) override;
   int remove(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;
