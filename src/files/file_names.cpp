@@ -10,19 +10,19 @@ namespace kestrin {
 
 ResolvedName resolve_name(Disk& disk, const Text& dos_name) {
   const DosName name = split_dos_name(dos_name);
-  if (name.error != 0) return {dos_name, false, name.error, name.problem};
+  if (name.error != 0) return {dos_name, false, name.error, name.problem, false, {}};
   bool wildcard = has_wildcard(name.last);
   for (const std::string& directory : name.directories)
     wildcard = wildcard || has_wildcard(directory);
   if (wildcard) {
-    return {dos_name, false, err::bad_file_name, "\"*\" and \"?\" cannot name one file"};
+    return {dos_name, false, err::bad_file_name, "\"*\" and \"?\" cannot name one file", false, {}};
   }
   const ResolvedDirectory directory = resolve_directories(disk, name);
   if (directory.error != 0) {
-    return {directory.prefix + name.last, false, directory.error, directory.problem};
+    return {directory.prefix + name.last, false, directory.error, directory.problem, false, {}};
   }
   const DirectoryEntry entry = find_entry(disk, directory.prefix, name.last);
-  return {directory.prefix + entry.name, entry.found, 0, {}};
+  return {directory.prefix + entry.name, entry.found, 0, {}, entry.looked_at, entry.info};
 }
 
 std::string path_on_disk(const Text& dos_name) { return resolve_name(real_disk(), dos_name).path; }

@@ -19,6 +19,10 @@ struct ResolvedName {
   bool exists = false;  // a file system entry of that path exists
   int error = 0;        // 0, or 52 empty, 64 bad name, 76 missing directory
   std::string problem;  // when it does not resolve: why, in the sysop's words
+  // What lstat told of the path, when the lookup asked it and found it
+  // (looked_at): an entry that is no link needs no second look.
+  bool looked_at = false;
+  EntryInfo entry;
 };
 
 // Each component is looked up on the disk given, as it sees the files.
