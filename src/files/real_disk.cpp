@@ -216,8 +216,11 @@ int RealDisk::open(const std::string& path, int flags, DiskHandle& handle) {
     if (fd >= 0 || errno != EINTR) break;
   }
   if (fd < 0) return errno;
+  // A file made by an exclusive creation is a regular one.
+  const bool made = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
   struct stat st {};
-  if ((flags & O_ACCMODE) == O_WRONLY && calls.fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+  if ((flags & O_ACCMODE) == O_WRONLY && !made && calls.fstat(fd, &st) == 0 &&
+      !S_ISREG(st.st_mode)) {
     calls.fcntl(fd, F_SETFL, calls.fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
   }
   handle = fd;
