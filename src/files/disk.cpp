@@ -13,7 +13,7 @@ std::string current_directory() {
   return buffer.data();
 }
 
-const FoldedNames* Disk::kept_listing(const std::string&) { return nullptr; }
+const std::vector<std::string>* Disk::kept_listing(const std::string&) { return nullptr; }
 
 const char* entry_kind_text(EntryInfo::Kind kind) {
   switch (kind) {

@@ -21,8 +21,6 @@
 
 namespace kestrin {
 
-struct FoldedNames;
-
 struct EntryInfo {
   enum class Kind { regular, directory, fifo, socket, character_device, block_device, link, other };
   Kind kind = Kind::other;
@@ -50,7 +48,7 @@ class Disk {
   virtual int list(const std::string& directory, std::vector<std::string>& names) = 0;
   // The directory's listing as this disk keeps it, nullptr when it keeps
   // none: a lookup then needs no look at the directory.
-  virtual const FoldedNames* kept_listing(const std::string& directory);
+  virtual const std::vector<std::string>* kept_listing(const std::string& directory);
   // Whether entries may be made and removed in the directory.
   virtual int may_change(const std::string& directory) = 0;
   virtual int real_path(const std::string& path, std::string& real) = 0;

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "files/folded_names.h"
 #include "text/error.h"
 
 namespace kestrin {
@@ -101,9 +100,11 @@ DirectoryEntry find_entry(Disk& disk, const std::string& prefix, const std::stri
     if (!found.found || std::string_view(found.name) > name) found = {std::string(name), true, false, {}};
   };
   const bool listable = component != "." && component != "..";
-  if (const FoldedNames* kept = listable ? disk.kept_listing(prefix) : nullptr) {
-    const std::string* match = matching_name(*kept, component);
-    return match != nullptr ? DirectoryEntry{*match, true, false, {}} : found;
+  const std::vector<std::string>* kept = listable ? disk.kept_listing(prefix) : nullptr;
+  if (kept != nullptr) {
+    if (std::find(kept->begin(), kept->end(), component) != kept->end()) return {component, true, false, {}};
+    for (const std::string& name : *kept) consider(name);
+    return found;
   }
   EntryInfo info;
   if (disk.lstat(prefix + component, info) == 0) return {component, true, true, info};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <time.h>
 
+#include <algorithm>
 
 #include "files/system_calls.h"
 
@@ -91,20 +92,20 @@ int KeptListings::read_listing(const std::string& directory, std::vector<std::st
   }
   const int e = below_.list(directory, names);
   if (e != 0) return e;
-  kept.names = folded_names_of(names);
+  kept.names = names;
   listings_[directory] = std::move(kept);
   return 0;
 }
 
 int KeptListings::list(const std::string& directory, std::vector<std::string>& names) {
   if (const KeptListing* kept = confirmed_listing(directory)) {
-    names = kept->names.names;
+    names = kept->names;
     return 0;
   }
   return read_listing(directory, names);
 }
 
-const FoldedNames* KeptListings::kept_listing(const std::string& directory) {
+const std::vector<std::string>* KeptListings::kept_listing(const std::string& directory) {
   const KeptListing* kept = confirmed_listing(directory);
   return kept != nullptr ? &kept->names : nullptr;
 }
@@ -118,13 +119,18 @@ void KeptListings::confirm_before_change(const std::string& path) {
 void KeptListings::note_made(const std::string& path) {
   if (listings_.empty()) return;
   KeptListing* kept = only_listing_of(listings_, directory_part(path));
-  if (kept != nullptr) add_name(kept->names, name_part(path));
+  const std::string name = name_part(path);
+  if (kept != nullptr && std::find(kept->names.begin(), kept->names.end(), name) == kept->names.end()) {
+    kept->names.push_back(name);
+  }
 }
 
 void KeptListings::note_gone(const std::string& path) {
   if (listings_.empty()) return;
   KeptListing* kept = only_listing_of(listings_, directory_part(path));
-  if (kept != nullptr) remove_name(kept->names, name_part(path));
+  if (kept == nullptr) return;
+  kept->names.erase(std::remove(kept->names.begin(), kept->names.end(), name_part(path)),
+                    kept->names.end());
 }
 
 int KeptListings::open(const std::string& path, int flags, DiskHandle& handle) {

@@ -2,8 +2,7 @@
 // a directory is read once, when a name is first not found there as
 // written, and its listing is then kept up to date with the entries made,
 // removed and renamed through this disk, so that a later lookup in it, of
-// a name in any letter case, needs no look at the disk below and is a
-// search by the name's letters (folded_names.h).
+// a name in any letter case, needs no look at the disk below.
 //
 // A listing cannot see what another process changes. A run holds the lock
 // on what runs share while it uses its listings, so that no other run
@@ -27,13 +26,12 @@
 #include <vector>
 
 #include "files/disk.h"
-#include "files/folded_names.h"
 
 namespace kestrin {
 
 // One directory's listing as kept.
 struct KeptListing {
-  FoldedNames names;
+  std::vector<std::string> names;
   EntryInfo stamp;           // the directory just before its names were read
   bool stamp_holds = false;  // the stamp can confirm the names later
   bool confirmed = true;     // no other hand can have changed them since
@@ -51,7 +49,7 @@ class KeptListings final : public Disk {
   void doubt();
 
   int list(const std::string& directory, std::vector<std::string>& names) override;
-  const FoldedNames* kept_listing(const std::string& directory) override;
+  const std::vector<std::string>* kept_listing(const std::string& directory) override;
   int open(const std::string& path, int flags, DiskHandle& handle) override;
   int remove(const std::string& path) override;
   int rename(const std::string& from, const std::string& to) override;
