@@ -49,10 +49,23 @@ char byte(unsigned bits) { return static_cast<char>(bits); }
 }  // namespace
 
 std::string cp437_to_utf8(unsigned char b) {
+  std::string out;
+  append_cp437_utf8(out, b);
+  return out;
+}
+
+void append_cp437_utf8(std::string& out, unsigned char b) {
   const char32_t u = glyphs[b];
-  if (u < 0x80) return std::string(1, byte(u));
-  if (u < 0x800) return {byte(0xC0 | (u >> 6)), byte(0x80 | (u & 0x3F))};
-  return {byte(0xE0 | (u >> 12)), byte(0x80 | ((u >> 6) & 0x3F)), byte(0x80 | (u & 0x3F))};
+  if (u < 0x80) {
+    out += byte(u);
+  } else if (u < 0x800) {
+    const char two[] = {byte(0xC0 | (u >> 6)), byte(0x80 | (u & 0x3F))};
+    out.append(two, 2);
+  } else {
+    const char three[] = {byte(0xE0 | (u >> 12)), byte(0x80 | ((u >> 6) & 0x3F)),
+                          byte(0x80 | (u & 0x3F))};
+    out.append(three, 3);
+  }
 }
 
 int cp437_byte_of(char32_t character) {
