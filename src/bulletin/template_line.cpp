@@ -1,6 +1,7 @@
 #include "bulletin/template_line.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "text/error.h"
@@ -65,26 +66,32 @@ bool touches(const Spans& spans, long first, long last) {
                      [&](const Span& s) { return first <= s.last && s.first <= last; });
 }
 
-// A run of bytes that fitting keeps whole or leaves out: one byte of the
-// value text, or a unit of MECCA in the sysop's prefix, suffix and fill
-// texts. Each remembers whether it came from the value, so that the brackets
-// of a caller value can be doubled after fitting without touching the
-// sysop's texts.
-struct Atom {
-  Text bytes;
+// The bytes of a text that fitting keeps whole or leaves out, cut into
+// units: one byte of the value text, or a unit of MECCA in the sysop's
+// prefix, suffix and fill texts. Each unit remembers whether it came from the
+// value, so that the brackets of a caller value can be doubled after fitting
+// without touching the sysop's texts. The bytes are kept in one text, so
+// that fitting measures and copies them without a text per unit.
+struct Unit {
+  long length = 0;
   bool from_value = false;
 };
-using Atoms = std::vector<Atom>;
+struct Atoms {
+  Text bytes;
+  std::vector<Unit> units;
+};
 
-long byte_count(const Atoms& atoms) {
-  long n = 0;
-  for (const Atom& a : atoms) n += length_of(a.bytes);
-  return n;
+long byte_count(const Atoms& atoms) { return length_of(atoms.bytes); }
+
+void add_unit(Atoms& atoms, std::string_view bytes, bool from_value) {
+  atoms.bytes += bytes;
+  atoms.units.push_back({static_cast<long>(bytes.size()), from_value});
 }
 
 Atoms value_atoms(const Text& value) {
   Atoms out;
-  for (const char c : value) out.push_back({Text(1, c), true});
+  out.bytes = value;
+  out.units.assign(value.size(), Unit{1, true});
   return out;
 }
 
@@ -94,6 +101,7 @@ Atoms value_atoms(const Text& value) {
 // a "[" open that swallows the rest of the bulletin line.
 Atoms sysop_atoms(const Text& t) {
   Atoms out;
+  out.bytes.reserve(t.size());
   for (size_t i = 0; i < t.size();) {
     size_t n = 1;
     if (t[i] == '[' && i + 1 < t.size() && t[i + 1] == '[') {
@@ -102,46 +110,93 @@ Atoms sysop_atoms(const Text& t) {
       const size_t close = t.find(']', i + 1);
       n = (close == Text::npos ? t.size() : close + 1) - i;
     }
-    out.push_back({t.substr(i, n), false});
+    add_unit(out, std::string_view(t).substr(i, n), false);
     i += n;
   }
   return out;
 }
 
 // Fails, as a join of texts does, beyond the text limit.
+void require_joinable(long a, long b) {
+  if (a + b > max_text_length) fail(err::illegal_function_call);
+}
+
+void append(Atoms& a, const Atoms& b) {
+  require_joinable(byte_count(a), byte_count(b));
+  a.bytes += b.bytes;
+  a.units.insert(a.units.end(), b.units.begin(), b.units.end());
+}
+
 Atoms joined(Atoms a, const Atoms& b) {
-  if (byte_count(a) + byte_count(b) > max_text_length) fail(err::illegal_function_call);
-  a.insert(a.end(), b.begin(), b.end());
+  append(a, b);
   return a;
 }
 
-Atoms blanks(long n) { return n > 0 ? Atoms{{Text(static_cast<size_t>(n), ' '), false}} : Atoms{}; }
+void append_blanks(Atoms& atoms, long n) {
+  if (n > 0) add_unit(atoms, Text(static_cast<size_t>(n), ' '), false);
+}
 
-// The atoms within the first n bytes, and blanks to n bytes in place of a
+// The units units[first, last) of atoms, whose bytes start at offset from.
+void append_units(Atoms& out, const Atoms& atoms, size_t first, size_t last, long from) {
+  long n = 0;
+  for (size_t i = first; i < last; ++i) n += atoms.units[i].length;
+  out.bytes.append(atoms.bytes, static_cast<size_t>(from), static_cast<size_t>(n));
+  out.units.insert(out.units.end(), atoms.units.begin() + static_cast<long>(first),
+                   atoms.units.begin() + static_cast<long>(last));
+}
+
+// The units within the first n bytes, and blanks to n bytes in place of a
 // unit that the cut would split.
 Atoms first_bytes(const Atoms& atoms, long n) {
-  Atoms out;
   long length = 0;
-  for (const Atom& a : atoms) {
-    if (length + length_of(a.bytes) > n) return joined(out, blanks(n - length));
-    out.push_back(a);
-    length += length_of(a.bytes);
+  size_t kept = 0;
+  while (kept < atoms.units.size() && length + atoms.units[kept].length <= n) {
+    length += atoms.units[kept++].length;
   }
+  Atoms out;
+  append_units(out, atoms, 0, kept, 0);
+  if (kept < atoms.units.size()) append_blanks(out, n - length);
   return out;
 }
 
 // The same for the last n bytes, the blanks in front.
 Atoms last_bytes(const Atoms& atoms, long n) {
-  const Atoms reversed(atoms.rbegin(), atoms.rend());
-  const Atoms kept = first_bytes(reversed, n);
-  return Atoms(kept.rbegin(), kept.rend());
+  long length = 0;
+  size_t first = atoms.units.size();
+  while (first > 0 && length + atoms.units[first - 1].length <= n) {
+    length += atoms.units[--first].length;
+  }
+  Atoms out;
+  if (first > 0) append_blanks(out, n - length);
+  append_units(out, atoms, first, atoms.units.size(), byte_count(atoms) - length);
+  return out;
+}
+
+// The unit added to out until out has width bytes or more.
+void pad_to(Atoms& out, const Atoms& unit, double width) {
+  while (byte_count(out) < width) append(out, unit);
 }
 
 // The fill repeated and cut to its first n bytes.
 Atoms repeated(const Atoms& fill, long n) {
   Atoms out;
-  while (byte_count(out) < n) out = joined(out, fill);
+  pad_to(out, fill, static_cast<double>(n));
   return first_bytes(out, n);
+}
+
+// Copies of the unit in front of the text until it has width bytes or more.
+Atoms padded_in_front(const Atoms& text, const Atoms& unit, double width) {
+  long total = byte_count(text);
+  long copies = 0;
+  for (; total < width; ++copies) {
+    require_joinable(byte_count(unit), total);
+    total += byte_count(unit);
+  }
+  Atoms out;
+  out.bytes.reserve(static_cast<size_t>(total));
+  for (long i = 0; i < copies; ++i) append(out, unit);
+  append(out, text);
+  return out;
 }
 
 // The formatted text fitted to the field width (0 or more) by the alignment
@@ -150,22 +205,19 @@ Atoms fitted(const Atoms& text, const Text& alignment, double width, const Text&
   if (byte_count(text) > width) return first_bytes(text, to_integer(width));
   // An empty fill text could never reach the width: it pads with blanks.
   const Atoms unit = sysop_atoms(fill.empty() ? Text(" ") : fill);
-  Atoms out = text;
   if (alignment == "10") {
-    while (byte_count(out) < width) out = joined(out, unit);
+    Atoms out = text;
+    pad_to(out, unit, width);
     return first_bytes(out, to_integer(width));
   }
-  if (alignment == "01") {
-    while (byte_count(out) < width) out = joined(unit, out);
-    return last_bytes(out, to_integer(width));
-  }
+  if (alignment == "01") return last_bytes(padded_in_front(text, unit, width), to_integer(width));
   if (alignment == "00") {
     const double room = width - static_cast<double>(byte_count(text));
     const Atoms left = repeated(unit, to_integer(floor_of(room / 2)));
     const Atoms right = repeated(unit, to_integer(floor_of(room / 2 + 0.5)));
     return joined(joined(left, text), right);
   }
-  return out;
+  return text;
 }
 
 struct Command {
@@ -177,10 +229,11 @@ struct Command {
 // The command whose opening pair stands at position at, its text running to
 // the first closing pair after it. A command that would take text inserted
 // for a caller value is not recognised and stays in the line as text.
-Command command_at(const Text& line, long at, const Text& open, const Text& close,
+Command command_at(const Text& line, long at, std::string_view open, std::string_view close,
                    const Spans& caller_text) {
   Command command;
-  if (middle_part(line, at, 2) != open) return command;
+  const auto from = static_cast<size_t>(at - 1);
+  if (from >= line.size() || std::string_view(line).substr(from, 2) != open) return command;
   const size_t found = line.find(close, static_cast<size_t>(at + 1));
   if (found == Text::npos) {
     command.unclosed = true;
@@ -218,21 +271,30 @@ struct Insertion {
 
 Insertion insertion_of(const Atoms& fit, bool caller_value) {
   Insertion out;
+  if (!caller_value) {
+    out.text = fit.bytes;
+    return out;
+  }
+  out.text.reserve(fit.bytes.size());
   bool seen_value = false;
-  for (const Atom& a : fit) {
-    if (!caller_value || !a.from_value) {
-      out.text += a.bytes;
+  size_t at = 0;
+  for (const Unit& unit : fit.units) {
+    const std::string_view bytes = std::string_view(fit.bytes).substr(at, unit.length);
+    at += static_cast<size_t>(unit.length);
+    if (!unit.from_value) {
+      out.text += bytes;
       continue;
     }
     if (!seen_value) {
       out.value_first = length_of(out.text);
       seen_value = true;
     }
-    out.text += a.bytes == "[" ? Text("[[") : a.bytes;
+    out.text += bytes == "[" ? std::string_view("[[") : bytes;
     out.value_last = length_of(out.text) - 1;
   }
   // A longer text than the limit fails as a join beyond it would.
-  return {join(out.text, Text{}), out.value_first, out.value_last};
+  require_joinable(length_of(out.text), 0);
+  return out;
 }
 
 // A token field at its place in the line, with the commands after it.
@@ -298,7 +360,10 @@ Insertion insertion_for(const FieldAt& field, Token token, const Text& value) {
 void replace_field(Text& line, Spans& caller_text, long p, const FieldAt& field,
                    const Insertion& insertion) {
   const long replaced_last = p + field_length - 1 + field.commands;
-  line = join(join(left_part(line, p - 1), insertion.text), middle_part(line, replaced_last + 1));
+  const long replaced = std::min(replaced_last, length_of(line)) - p + 1;
+  // The line fails as the join of its three parts would.
+  require_joinable(length_of(line) - replaced, length_of(insertion.text));
+  line.replace(static_cast<size_t>(p - 1), static_cast<size_t>(replaced), insertion.text);
   const long shift = length_of(insertion.text) - (replaced_last - p + 1);
   for (Span& span : caller_text) {
     if (span.first > replaced_last) {
