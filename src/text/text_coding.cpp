@@ -1,5 +1,8 @@
 #include "text/text_coding.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "text/code_page_437.h"
 
 namespace kestrin {
@@ -49,40 +52,77 @@ void take_character(Utf8Survey& s) {
   }
 }
 
-}  // namespace
-
-void survey_utf8(Utf8Survey& s, std::string_view bytes) {
-  for (const char ch : bytes) {
-    if (!s.valid || s.ended) return;
-    const auto byte = static_cast<unsigned char>(ch);
-    const long at = s.bytes++;
-    if (s.pending > 0) {
-      if (!is_continuation(byte)) {
-        s.valid = false;
-        return;
-      }
-      s.code = s.code << 6 | (byte & 0x3F);
-      if (--s.pending == 0) take_character(s);
-      continue;
-    }
-    if (byte == end_of_file_marker) {
-      s.ended = true;
-      return;
-    }
-    const int continuations = continuation_count(byte);
-    if (continuations < 0) {
+void survey_byte(Utf8Survey& s, unsigned char byte) {
+  const long at = s.bytes++;
+  if (s.pending > 0) {
+    if (!is_continuation(byte)) {
       s.valid = false;
       return;
     }
-    if (continuations == 0) {
-      count_line(s, byte);
+    s.code = s.code << 6 | (byte & 0x3F);
+    if (--s.pending == 0) take_character(s);
+    return;
+  }
+  if (byte == end_of_file_marker) {
+    s.ended = true;
+    return;
+  }
+  const int continuations = continuation_count(byte);
+  if (continuations < 0) {
+    s.valid = false;
+    return;
+  }
+  if (continuations == 0) {
+    count_line(s, byte);
+    return;
+  }
+  s.after_cr = false;
+  s.pending = continuations;
+  s.code = lead_bits(byte, continuations);
+  s.least = continuations == 1 ? 0x80 : continuations == 2 ? 0x800 : 0x10000;
+  s.start = at;
+}
+
+constexpr std::uint64_t every_byte(unsigned char b) { return 0x0101010101010101ULL * b; }
+
+// Whether one of the eight bytes of w is b.
+constexpr bool holds_byte(std::uint64_t w, unsigned char b) {
+  const std::uint64_t x = w ^ every_byte(b);
+  return ((x - every_byte(1)) & ~x & every_byte(0x80)) != 0;
+}
+
+// The bytes at the start that the survey only counts: ASCII other than the
+// line ends and the end-of-file byte. Eight are looked at together while
+// they last.
+size_t plain_run(std::string_view bytes) {
+  size_t n = 0;
+  for (; n + 8 <= bytes.size(); n += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes.data() + n, 8);
+    if ((w & every_byte(0x80)) != 0 || holds_byte(w, carriage_return) ||
+        holds_byte(w, line_feed) || holds_byte(w, end_of_file_marker)) {
+      break;
+    }
+  }
+  for (; n < bytes.size(); ++n) {
+    const auto b = static_cast<unsigned char>(bytes[n]);
+    if (b >= 0x80 || b == carriage_return || b == line_feed || b == end_of_file_marker) break;
+  }
+  return n;
+}
+
+}  // namespace
+
+void survey_utf8(Utf8Survey& s, std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size() && s.valid && !s.ended;) {
+    const size_t plain = s.pending == 0 ? plain_run(bytes.substr(i)) : 0;
+    if (plain > 0) {
+      s.bytes += static_cast<long>(plain);
+      s.after_cr = false;  // as count_line leaves it after any such byte
+      i += plain;
       continue;
     }
-    s.after_cr = false;
-    s.pending = continuations;
-    s.code = lead_bits(byte, continuations);
-    s.least = continuations == 1 ? 0x80 : continuations == 2 ? 0x800 : 0x10000;
-    s.start = at;
+    survey_byte(s, static_cast<unsigned char>(bytes[i++]));
   }
 }
 
