@@ -50,17 +50,27 @@ void append_shown(const Console& c, std::string& out, unsigned char b) {
   }
 }
 
-// The bytes shown as append_shown does, except that each LF stays a line end.
+// Printable ASCII is its own glyph and its own ASCII form.
+bool shown_as_itself(char ch) { return ch >= 0x20 && ch < 0x7F; }
+
+// The bytes of t shown one by one; with line_ends each LF stays a line end.
+// Runs that are shown as they are go out in one piece.
+void append_shown(const Console& c, std::string& out, std::string_view t, bool line_ends) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    size_t end = i;
+    while (end < t.size() && (shown_as_itself(t[end]) || (line_ends && t[end] == '\n'))) ++end;
+    out.append(t.substr(i, end - i));
+    if (end == t.size()) return;
+    append_shown(c, out, static_cast<unsigned char>(t[end]));
+    i = end;
+  }
+}
+
+// The bytes shown, each LF a line end.
 std::string shown_lines(const Console& c, std::string_view t) {
   std::string out;
   out.reserve(t.size());
-  for (char ch : t) {
-    if (ch == '\n') {
-      out += ch;
-    } else {
-      append_shown(c, out, static_cast<unsigned char>(ch));
-    }
-  }
+  append_shown(c, out, t, true);
   return out;
 }
 
@@ -75,7 +85,7 @@ void record(const Console& c, std::string_view bytes) {
 void record_line(const Console& c, std::string_view t) {
   std::string out;
   out.reserve(t.size() + 1);
-  for (char ch : t) append_shown(c, out, static_cast<unsigned char>(ch));
+  append_shown(c, out, t, false);
   out += '\n';
   record(c, out);
 }
@@ -287,7 +297,9 @@ void begin_record(Console& c, const Text& heading) {
 void set_scroll_region(Console& c, int top) { c.scroll_top = top; }
 
 void clear_screen(Console& c) {
-  for (auto& row : c.cells) row.fill(blank(c));
+  std::array<Cell, screen_columns> blank_row;
+  blank_row.fill(blank(c));
+  for (auto& row : c.cells) row = blank_row;
   // Every row is one of its own, as set_join would make it.
   for (RowJoin& join : c.joins) {
     join.continues = false;

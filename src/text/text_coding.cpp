@@ -1,5 +1,6 @@
 #include "text/text_coding.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -85,10 +86,11 @@ void survey_byte(Utf8Survey& s, unsigned char byte) {
 
 constexpr std::uint64_t every_byte(unsigned char b) { return 0x0101010101010101ULL * b; }
 
-// Whether one of the eight bytes of w is b.
-constexpr bool holds_byte(std::uint64_t w, unsigned char b) {
+// The top bit of each byte of w that is b; the lowest bit set is exact,
+// and only bits above it may be set for bytes that are not b.
+constexpr std::uint64_t bytes_equal(std::uint64_t w, unsigned char b) {
   const std::uint64_t x = w ^ every_byte(b);
-  return ((x - every_byte(1)) & ~x & every_byte(0x80)) != 0;
+  return (x - every_byte(1)) & ~x & every_byte(0x80);
 }
 
 // The bytes at the start that the survey only counts: ASCII other than the
@@ -99,10 +101,14 @@ size_t plain_run(std::string_view bytes) {
   for (; n + 8 <= bytes.size(); n += 8) {
     std::uint64_t w = 0;
     std::memcpy(&w, bytes.data() + n, 8);
-    if ((w & every_byte(0x80)) != 0 || holds_byte(w, carriage_return) ||
-        holds_byte(w, line_feed) || holds_byte(w, end_of_file_marker)) {
-      break;
+    const std::uint64_t stops = (w & every_byte(0x80)) | bytes_equal(w, carriage_return) |
+                                bytes_equal(w, line_feed) | bytes_equal(w, end_of_file_marker);
+    if (stops == 0) continue;
+    // The bytes are in memory order in w on a little-endian machine only.
+    if constexpr (std::endian::native == std::endian::little) {
+      return n + static_cast<size_t>(std::countr_zero(stops) / 8);
     }
+    break;
   }
   for (; n < bytes.size(); ++n) {
     const auto b = static_cast<unsigned char>(bytes[n]);
