@@ -248,17 +248,44 @@ Command command_at(const Text& line, long at, std::string_view open, std::string
 
 // The position of the first occurrence of the token name whose field lies
 // outside the text inserted for caller values; 0 when there is none. The
-// line is searched in upper case.
-long find_field(const Text& line, const Text& capitals, const Text& name,
+// line is searched in upper case, from the name's first place in it.
+long find_field(const Text& line, const Text& capitals, const Text& name, size_t first,
                 const Spans& caller_text) {
-  for (size_t from = 0;;) {
-    const size_t found = capitals.find(name, from);
-    if (found == Text::npos) return 0;
+  for (size_t found = first; found != Text::npos; found = capitals.find(name, found + 1)) {
     const long p = static_cast<long>(found) + 1;
     const long last = std::min(p + field_length - 1, length_of(line));
     if (!touches(caller_text, p, last)) return p;
-    from = found + 1;
   }
+  return 0;
+}
+
+// The token whose name stands at offset at of the upper-case line, -1 for
+// none.
+int token_named_at(const Text& capitals, size_t at) {
+  for (int i = 0; i < token_count; ++i) {
+    const char* name = token_rows[i].name;
+    if (capitals[at + 1] == name[1] && capitals[at + 2] == name[2] && capitals[at + 3] == name[3]) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+// Where each token's name first stands in the upper-case line (npos for
+// nowhere), found in one pass over its "[" instead of a search per name.
+using FirstPlaces = std::array<size_t, token_count>;
+
+FirstPlaces first_places(const Text& capitals) {
+  FirstPlaces places;
+  places.fill(Text::npos);
+  for (size_t at = capitals.find('['); at != Text::npos && at + 4 <= capitals.size();
+       at = capitals.find('[', at + 1)) {
+    const int token = token_named_at(capitals, at);
+    if (token >= 0 && places[static_cast<size_t>(token)] == Text::npos) {
+      places[static_cast<size_t>(token)] = at;
+    }
+  }
+  return places;
 }
 
 // The fitted text as it goes into the line: for a caller value each "["
@@ -385,15 +412,18 @@ bool is_caller_value(Token token) { return token_rows[static_cast<size_t>(token)
 ExpandedLine expand_template_line(const Text& template_line, const TemplateValues& values) {
   Text line = template_line;
   Text capitals = upper_case(line);  // made again only when the line changes
+  FirstPlaces firsts = first_places(capitals);
   Spans caller_text;
   for (int i = 0; i < token_count; ++i) {
     const Token token = static_cast<Token>(i);
-    const long p = find_field(line, capitals, token_name(token), caller_text);
+    const long p =
+        find_field(line, capitals, token_name(token), firsts[static_cast<size_t>(i)], caller_text);
     if (p == 0) continue;
     const FieldAt field = field_at(line, p, caller_text);
     if (field.unclosed != UnclosedCommand::none) return {{}, field.unclosed, field.text};
     replace_field(line, caller_text, p, field, insertion_for(field, token, values[token]));
     capitals = upper_case(line);
+    firsts = first_places(capitals);
   }
   return {line, UnclosedCommand::none, {}};
 }

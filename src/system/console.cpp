@@ -53,16 +53,30 @@ void append_shown(const Console& c, std::string& out, unsigned char b) {
 // Printable ASCII is its own glyph and its own ASCII form.
 bool shown_as_itself(char ch) { return ch >= 0x20 && ch < 0x7F; }
 
+// The glyph of b written at out, as append_shown appends it; its end.
+char* write_shown(const Console& c, char* out, unsigned char b) {
+  if (c.utf8) return write_cp437_utf8(out, b);
+  *out = cp437_to_ascii(b);
+  return out + 1;
+}
+
 // The bytes of t shown one by one; with line_ends each LF stays a line end.
-// Runs that are shown as they are go out in one piece.
+// Runs that are shown as they are go out in one piece, and the glyphs of
+// the others are gathered a few at a time.
 void append_shown(const Console& c, std::string& out, std::string_view t, bool line_ends) {
-  for (size_t i = 0; i < t.size(); ++i) {
+  const auto as_itself = [line_ends](char ch) {
+    return shown_as_itself(ch) || (line_ends && ch == '\n');
+  };
+  for (size_t i = 0; i < t.size();) {
     size_t end = i;
-    while (end < t.size() && (shown_as_itself(t[end]) || (line_ends && t[end] == '\n'))) ++end;
+    while (end < t.size() && as_itself(t[end])) ++end;
     out.append(t.substr(i, end - i));
-    if (end == t.size()) return;
-    append_shown(c, out, static_cast<unsigned char>(t[end]));
-    i = end;
+    char glyphs[3 * 32];
+    char* at = glyphs;
+    for (i = end; i < t.size() && !as_itself(t[i]) && at + 3 <= std::end(glyphs); ++i) {
+      at = write_shown(c, at, static_cast<unsigned char>(t[i]));
+    }
+    out.append(glyphs, static_cast<size_t>(at - glyphs));
   }
 }
 
@@ -118,7 +132,12 @@ int row_end(const Console& c, int r) {
 
 // The bytes of the first n cells of row r, appended to text.
 void append_cells(const Console& c, int r, int n, Text& text) {
-  for (int column = 0; column < n; ++column) text += static_cast<char>(c.cells[r - 1][column].ch);
+  const size_t at = text.size();
+  text.resize(at + static_cast<size_t>(n));
+  const auto& cells = c.cells[r - 1];
+  for (int column = 0; column < n; ++column) {
+    text[at + static_cast<size_t>(column)] = static_cast<char>(cells[column].ch);
+  }
 }
 
 // Row r's part of its line: all of it up to the line's end, or, where the
