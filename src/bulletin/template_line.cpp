@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/error.h"
@@ -147,16 +148,17 @@ void append_units(Atoms& out, const Atoms& atoms, size_t first, size_t last, lon
 
 // The units within the first n bytes, and blanks to n bytes in place of a
 // unit that the cut would split.
-Atoms first_bytes(const Atoms& atoms, long n) {
+Atoms first_bytes(Atoms atoms, long n) {
   long length = 0;
   size_t kept = 0;
   while (kept < atoms.units.size() && length + atoms.units[kept].length <= n) {
     length += atoms.units[kept++].length;
   }
-  Atoms out;
-  append_units(out, atoms, 0, kept, 0);
-  if (kept < atoms.units.size()) append_blanks(out, n - length);
-  return out;
+  if (kept == atoms.units.size()) return atoms;
+  atoms.bytes.resize(static_cast<size_t>(length));
+  atoms.units.resize(kept);
+  append_blanks(atoms, n - length);
+  return atoms;
 }
 
 // The same for the last n bytes, the blanks in front.
@@ -172,29 +174,40 @@ Atoms last_bytes(const Atoms& atoms, long n) {
   return out;
 }
 
+// How many copies of a unit of unit bytes bring have bytes to width or
+// more; fails where joining one of them would.
+long copies_to(long have, long unit, double width) {
+  long copies = 0;
+  for (long total = have; total < width; ++copies) {
+    require_joinable(total, unit);
+    total += unit;
+  }
+  return copies;
+}
+
+void add_copies(Atoms& out, const Atoms& unit, long copies) {
+  const auto n = static_cast<size_t>(copies);
+  out.bytes.reserve(out.bytes.size() + n * unit.bytes.size());
+  out.units.reserve(out.units.size() + n * unit.units.size());
+  for (size_t i = 0; i < n; ++i) append(out, unit);
+}
+
 // The unit added to out until out has width bytes or more.
 void pad_to(Atoms& out, const Atoms& unit, double width) {
-  while (byte_count(out) < width) append(out, unit);
+  add_copies(out, unit, copies_to(byte_count(out), byte_count(unit), width));
 }
 
 // The fill repeated and cut to its first n bytes.
 Atoms repeated(const Atoms& fill, long n) {
   Atoms out;
   pad_to(out, fill, static_cast<double>(n));
-  return first_bytes(out, n);
+  return first_bytes(std::move(out), n);
 }
 
 // Copies of the unit in front of the text until it has width bytes or more.
 Atoms padded_in_front(const Atoms& text, const Atoms& unit, double width) {
-  long total = byte_count(text);
-  long copies = 0;
-  for (; total < width; ++copies) {
-    require_joinable(byte_count(unit), total);
-    total += byte_count(unit);
-  }
   Atoms out;
-  out.bytes.reserve(static_cast<size_t>(total));
-  for (long i = 0; i < copies; ++i) append(out, unit);
+  add_copies(out, unit, copies_to(byte_count(text), byte_count(unit), width));
   append(out, text);
   return out;
 }
@@ -208,7 +221,7 @@ Atoms fitted(const Atoms& text, const Text& alignment, double width, const Text&
   if (alignment == "10") {
     Atoms out = text;
     pad_to(out, unit, width);
-    return first_bytes(out, to_integer(width));
+    return first_bytes(std::move(out), to_integer(width));
   }
   if (alignment == "01") return last_bytes(padded_in_front(text, unit, width), to_integer(width));
   if (alignment == "00") {
@@ -259,16 +272,52 @@ long find_field(const Text& line, const Text& capitals, const Text& name, size_t
   return 0;
 }
 
+// The three capitals after "[" as one number, and a table of the tokens by
+// that number modulo the smallest size in which no two names meet, so that
+// a name is told from a bracket in one look instead of one per token.
+constexpr unsigned name_key(char a, char b, char c) {
+  return (static_cast<unsigned>(a - 'A') * 26 + static_cast<unsigned>(b - 'A')) * 26 +
+         static_cast<unsigned>(c - 'A');
+}
+
+constexpr unsigned key_of(const TokenRow& row) { return name_key(row.name[1], row.name[2], row.name[3]); }
+
+constexpr unsigned max_table_size = 512;
+
+constexpr bool keys_part(unsigned size) {
+  bool taken[max_table_size] = {};
+  for (const TokenRow& row : token_rows) {
+    if (taken[key_of(row) % size]) return false;
+    taken[key_of(row) % size] = true;
+  }
+  return true;
+}
+
+constexpr unsigned table_size = [] {
+  unsigned size = token_count;
+  while (!keys_part(size)) ++size;
+  return size;
+}();
+static_assert(table_size <= max_table_size, "no table of the token names fits");
+
+const auto tokens_by_key = [] {
+  std::array<signed char, table_size> table{};
+  table.fill(-1);
+  for (int i = 0; i < token_count; ++i) {
+    table[key_of(token_rows[i]) % table_size] = static_cast<signed char>(i);
+  }
+  return table;
+}();
+
 // The token whose name stands at offset at of the upper-case line, -1 for
 // none.
 int token_named_at(const Text& capitals, size_t at) {
-  for (int i = 0; i < token_count; ++i) {
-    const char* name = token_rows[i].name;
-    if (capitals[at + 1] == name[1] && capitals[at + 2] == name[2] && capitals[at + 3] == name[3]) {
-      return i;
-    }
-  }
-  return -1;
+  const char a = capitals[at + 1], b = capitals[at + 2], c = capitals[at + 3];
+  if (!is_capital(a) || !is_capital(b) || !is_capital(c)) return -1;
+  const int token = tokens_by_key[name_key(a, b, c) % table_size];
+  if (token < 0) return -1;
+  const char* name = token_rows[token].name;
+  return a == name[1] && b == name[2] && c == name[3] ? token : -1;
 }
 
 // Where each token's name first stands in the upper-case line (npos for
