@@ -152,10 +152,8 @@ void append_line_part(const Console& c, int r, const RowJoin& below, Text& text)
 }
 
 int last_written_row(const Console& c) {
-  int last = 0;
-  for (int r = 1; r <= screen_rows; ++r) {
-    if (row_end(c, r) > 0) last = r;
-  }
+  int last = screen_rows;
+  while (last > 0 && row_end(c, last) == 0) --last;
   return last;
 }
 
@@ -379,7 +377,7 @@ size_t put_run(Console& c, std::string_view t, std::string& out) {
 
 }  // namespace
 
-void put_text(Console& c, const Text& t) {
+void put_text(Console& c, std::string_view t) {
   if (t.empty()) return;
   // Each text carries its colour, so a terminal that something else put out
   // of step is right again with the next text.

@@ -101,6 +101,7 @@ bool is_word_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::vector<Text> words_of(const Text& t) {
   std::vector<Text> words;
+  words.reserve(8);  // the notes hold a few words: room made once
   const std::size_t n = t.size();
   for (std::size_t at = 0;;) {
     while (at < n && is_word_blank(t[at])) ++at;

@@ -128,7 +128,16 @@ void survey_utf8(Utf8Survey& s, std::string_view bytes) {
       i += plain;
       continue;
     }
-    survey_byte(s, static_cast<unsigned char>(bytes[i++]));
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (s.pending == 0 && (byte == carriage_return || byte == line_feed)) {
+      // A line end outside a character is only counted.
+      ++s.bytes;
+      count_line(s, byte);
+      ++i;
+      continue;
+    }
+    survey_byte(s, byte);
+    ++i;
   }
 }
 
