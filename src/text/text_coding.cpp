@@ -86,23 +86,21 @@ void survey_byte(Utf8Survey& s, unsigned char byte) {
 
 constexpr std::uint64_t every_byte(unsigned char b) { return 0x0101010101010101ULL * b; }
 
-// The top bit of each byte of w that is b; the lowest bit set is exact,
-// and only bits above it may be set for bytes that are not b.
-constexpr std::uint64_t bytes_equal(std::uint64_t w, unsigned char b) {
-  const std::uint64_t x = w ^ every_byte(b);
-  return (x - every_byte(1)) & ~x & every_byte(0x80);
+// The top bit of each byte of w below 0x20 or from 0x80 on; the lowest bit
+// set is exact, and only bits above it may be set for other bytes.
+constexpr std::uint64_t control_or_upper_bytes(std::uint64_t w) {
+  return (w & every_byte(0x80)) | ((w - every_byte(0x20)) & ~w & every_byte(0x80));
 }
 
-// The bytes at the start that the survey only counts: ASCII other than the
-// line ends and the end-of-file byte. Eight are looked at together while
-// they last.
+// The bytes at the start that the survey only counts: printable ASCII (the
+// line ends and the end-of-file byte are control bytes). Eight are looked
+// at together while they last.
 size_t plain_run(std::string_view bytes) {
   size_t n = 0;
   for (; n + 8 <= bytes.size(); n += 8) {
     std::uint64_t w = 0;
     std::memcpy(&w, bytes.data() + n, 8);
-    const std::uint64_t stops = (w & every_byte(0x80)) | bytes_equal(w, carriage_return) |
-                                bytes_equal(w, line_feed) | bytes_equal(w, end_of_file_marker);
+    const std::uint64_t stops = control_or_upper_bytes(w);
     if (stops == 0) continue;
     // The bytes are in memory order in w on a little-endian machine only.
     if constexpr (std::endian::native == std::endian::little) {
@@ -112,7 +110,7 @@ size_t plain_run(std::string_view bytes) {
   }
   for (; n < bytes.size(); ++n) {
     const auto b = static_cast<unsigned char>(bytes[n]);
-    if (b >= 0x80 || b == carriage_return || b == line_feed || b == end_of_file_marker) break;
+    if (b >= 0x80 || b < 0x20) break;
   }
   return n;
 }
