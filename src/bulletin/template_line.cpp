@@ -212,16 +212,17 @@ Atoms padded_in_front(const Atoms& text, const Atoms& unit, double width) {
   return out;
 }
 
+const Text one_blank = " ";
+
 // The formatted text fitted to the field width (0 or more) by the alignment
 // code.
-Atoms fitted(const Atoms& text, const Text& alignment, double width, const Text& fill) {
-  if (byte_count(text) > width) return first_bytes(text, to_integer(width));
+Atoms fitted(Atoms text, const Text& alignment, double width, const Text& fill) {
+  if (byte_count(text) > width) return first_bytes(std::move(text), to_integer(width));
   // An empty fill text could never reach the width: it pads with blanks.
-  const Atoms unit = sysop_atoms(fill.empty() ? Text(" ") : fill);
+  const Atoms unit = sysop_atoms(fill.empty() ? one_blank : fill);
   if (alignment == "10") {
-    Atoms out = text;
-    pad_to(out, unit, width);
-    return first_bytes(std::move(out), to_integer(width));
+    pad_to(text, unit, width);
+    return first_bytes(std::move(text), to_integer(width));
   }
   if (alignment == "01") return last_bytes(padded_in_front(text, unit, width), to_integer(width));
   if (alignment == "00") {
@@ -345,10 +346,10 @@ struct Insertion {
   long value_last = -1;
 };
 
-Insertion insertion_of(const Atoms& fit, bool caller_value) {
+Insertion insertion_of(Atoms fit, bool caller_value) {
   Insertion out;
   if (!caller_value) {
-    out.text = fit.bytes;
+    out.text = std::move(fit.bytes);
     return out;
   }
   out.text.reserve(fit.bytes.size());
@@ -422,12 +423,15 @@ FieldAt field_at(const Text& line, long p, const Spans& caller_text) {
 // The value with the field's prefix and suffix, fitted as the field says.
 Insertion insertion_for(const FieldAt& field, Token token, const Text& value) {
   const bool upper = field.upper;
-  const auto cased = [upper](const Text& t) { return upper ? upper_case(t) : t; };
-  const Atoms formatted =
-      joined(joined(sysop_atoms(cased(field.prefix.text)), value_atoms(cased(value))),
-             sysop_atoms(cased(field.suffix.text)));
-  const Text fill_text = field.fill.length > 0 ? field.fill.text : Text(" ");
-  return insertion_of(fitted(formatted, field.alignment, field.width, fill_text),
+  // A text is copied only where its case changes.
+  const auto sysop = [upper](const Text& t) {
+    return upper ? sysop_atoms(upper_case(t)) : sysop_atoms(t);
+  };
+  Atoms formatted = sysop(field.prefix.text);
+  append(formatted, upper ? value_atoms(upper_case(value)) : value_atoms(value));
+  append(formatted, sysop(field.suffix.text));
+  const Text& fill_text = field.fill.length > 0 ? field.fill.text : one_blank;
+  return insertion_of(fitted(std::move(formatted), field.alignment, field.width, fill_text),
                       is_caller_value(token));
 }
 
@@ -471,10 +475,11 @@ ExpandedLine expand_template_line(const Text& template_line, const TemplateValue
     const FieldAt field = field_at(line, p, caller_text);
     if (field.unclosed != UnclosedCommand::none) return {{}, field.unclosed, field.text};
     replace_field(line, caller_text, p, field, insertion_for(field, token, values[token]));
-    capitals = upper_case(line);
+    capitals = line;
+    to_upper_case(capitals);
     firsts = first_places(capitals);
   }
-  return {line, UnclosedCommand::none, {}};
+  return {std::move(line), UnclosedCommand::none, {}};
 }
 
 }  // namespace kestrin

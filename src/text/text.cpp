@@ -33,8 +33,12 @@ char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 
 char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 Text upper_case(Text t) {
-  for (char& c : t) c = upper_letter(c);
+  to_upper_case(t);
   return t;
+}
+
+void to_upper_case(Text& t) {
+  for (char& c : t) c = upper_letter(c);
 }
 
 Text trim_left(const Text& t) {
