@@ -23,9 +23,10 @@ void put(Console& c, int fg, const Text& t) {
 
 // Writes t from column 11 and blanks the rest of the row up to the frame.
 void put_report(Console& c, int row, const Text& t) {
+  static const Text blank_row(screen_columns, ' ');
   locate(c, row, 11);
-  put_text(c, t.substr(0, report_width));
-  put_text(c, bytes(screen_columns - c.column, ' '));
+  put_text(c, std::string_view(t).substr(0, report_width));
+  put_text(c, std::string_view(blank_row).substr(0, static_cast<size_t>(screen_columns - c.column)));
   put_line_break(c);
 }
 

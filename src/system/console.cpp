@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -29,23 +30,61 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+// Off a terminal nothing is mirrored, so no sequence is made for it.
+bool live(const Console& c) { return c.live_fd >= 0; }
+
 // Every operation collects what the terminal must be told and writes it
 // at once at its end.
 void mirror(const Console& c, std::string_view bytes) {
-  if (c.live_fd >= 0) write_all(c.live_fd, bytes);
+  if (live(c)) write_all(c.live_fd, bytes);
 }
 
 // How one cell byte goes out: as its Unicode glyph in a UTF-8 locale, else
 // in its ASCII form. Neither has control bytes, so data cannot move a
 // terminal's cursor or put sequences into a record.
-std::string shown(const Console& c, unsigned char b) {
-  if (c.utf8) return cp437_to_utf8(b);
-  return std::string(1, cp437_to_ascii(b));
+void append_shown(const Console& c, std::string& out, unsigned char b) {
+  if (c.utf8) {
+    append_cp437_utf8(out, b);
+  } else {
+    out += cp437_to_ascii(b);
+  }
 }
 
-std::string shown(const Console& c, const Text& t) {
+// Printable ASCII is its own glyph and its own ASCII form.
+bool shown_as_itself(char ch) { return ch >= 0x20 && ch < 0x7F; }
+
+// The glyph of b written at out, as append_shown appends it; its end.
+char* write_shown(const Console& c, char* out, unsigned char b) {
+  if (c.utf8) return write_cp437_utf8(out, b);
+  *out = cp437_to_ascii(b);
+  return out + 1;
+}
+
+// The bytes of t shown one by one; with line_ends each LF stays a line end.
+// Runs that are shown as they are go out in one piece, and the glyphs of
+// the others are gathered a few at a time.
+void append_shown(const Console& c, std::string& out, std::string_view t, bool line_ends) {
+  const auto as_itself = [line_ends](char ch) {
+    return shown_as_itself(ch) || (line_ends && ch == '\n');
+  };
+  for (size_t i = 0; i < t.size();) {
+    size_t end = i;
+    while (end < t.size() && as_itself(t[end])) ++end;
+    out.append(t.substr(i, end - i));
+    char glyphs[3 * 32];
+    char* at = glyphs;
+    for (i = end; i < t.size() && !as_itself(t[i]) && at + 3 <= std::end(glyphs); ++i) {
+      at = write_shown(c, at, static_cast<unsigned char>(t[i]));
+    }
+    out.append(glyphs, static_cast<size_t>(at - glyphs));
+  }
+}
+
+// The bytes shown, each LF a line end.
+std::string shown_lines(const Console& c, std::string_view t) {
   std::string out;
-  for (char ch : t) out += shown(c, static_cast<unsigned char>(ch));
+  out.reserve(t.size());
+  append_shown(c, out, t, true);
   return out;
 }
 
@@ -56,31 +95,66 @@ void record(const Console& c, std::string_view bytes) {
   if (c.record_fd >= 0) write_all(c.record_fd, bytes);
 }
 
+// A line of the record: every byte of t shown, then the line end.
+void record_line(const Console& c, std::string_view t) {
+  std::string out;
+  out.reserve(t.size() + 1);
+  append_shown(c, out, t, false);
+  out += '\n';
+  record(c, out);
+}
+
 Cell blank(const Console& c) {
   return Cell{' ', static_cast<unsigned char>(c.fg), static_cast<unsigned char>(c.bg)};
+}
+
+// The line that scrolled off, now that it has ended, goes into the record.
+void end_pending_line(Console& c) {
+  if (c.record_pending.empty()) return;
+  record_line(c, c.record_pending);
+  c.record_pending.clear();
 }
 
 // Row r goes on as the join says. A line that scrolled off ends where the
 // top scrolling row no longer goes on with it.
 void set_join(Console& c, int r, const RowJoin& join) {
   c.joins[r - 1] = join;
-  if (r != c.scroll_top || join.continues || c.record_pending.empty()) return;
-  record(c, shown(c, c.record_pending) + "\n");
-  c.record_pending.clear();
+  if (r == c.scroll_top && !join.continues) end_pending_line(c);
 }
 
-// The first n cells of row r as text.
-Text cells_text(const Console& c, int r, int n) {
-  Text text;
-  for (int column = 0; column < n; ++column) text += static_cast<char>(c.cells[r - 1][column].ch);
-  return text;
+// The cells of row r up to its last one that is not blank.
+int row_end(const Console& c, int r) {
+  const auto& cells = c.cells[r - 1];
+  int end = screen_columns;
+  while (end > 0 && cells[end - 1].ch == ' ') --end;
+  return end;
+}
+
+// The bytes of the first n cells of row r, appended to text.
+void append_cells(const Console& c, int r, int n, Text& text) {
+  const size_t at = text.size();
+  text.resize(at + static_cast<size_t>(n));
+  const auto& cells = c.cells[r - 1];
+  for (int column = 0; column < n; ++column) {
+    text[at + static_cast<size_t>(column)] = static_cast<char>(cells[column].ch);
+  }
 }
 
 // Row r's part of its line: all of it up to the line's end, or, where the
 // row below goes on with the line, the cells that belong to it and the gap.
-Text line_part(const Console& c, int r, const RowJoin& below) {
-  if (!below.continues) return row_text(c, r);
-  return cells_text(c, r, below.above_cells) + below.gap;
+void append_line_part(const Console& c, int r, const RowJoin& below, Text& text) {
+  if (!below.continues) {
+    append_cells(c, r, row_end(c, r), text);
+    return;
+  }
+  append_cells(c, r, below.above_cells, text);
+  text += below.gap;
+}
+
+int last_written_row(const Console& c) {
+  int last = screen_rows;
+  while (last > 0 && row_end(c, last) == 0) --last;
+  return last;
 }
 
 // The row that leaves the screen is kept in the record, once its line has
@@ -88,17 +162,14 @@ Text line_part(const Console& c, int r, const RowJoin& below) {
 void scroll_up(Console& c, std::string& out, const RowJoin& incoming) {
   const int top = c.scroll_top;
   const RowJoin& below = top < screen_rows ? c.joins[top] : incoming;
-  c.record_pending += line_part(c, top, below);
-  if (!below.continues) {
-    record(c, shown(c, c.record_pending) + "\n");
-    c.record_pending.clear();
-  }
+  append_line_part(c, top, below, c.record_pending);
+  if (!below.continues) end_pending_line(c);
   for (int r = top; r < screen_rows; ++r) {
     c.cells[r - 1] = c.cells[r];
-    c.joins[r - 1] = c.joins[r];
+    c.joins[r - 1] = std::move(c.joins[r]);
   }
   c.cells[screen_rows - 1].fill(blank(c));
-  out += colour_of(c) + vt::scroll_up(top, screen_rows);
+  if (live(c)) out += colour_of(c) + vt::scroll_up(top, screen_rows);
 }
 
 void next_row(Console& c, std::string& out, const RowJoin& join = {}) {
@@ -111,7 +182,7 @@ void next_row(Console& c, std::string& out, const RowJoin& join = {}) {
     ++c.row;
   }
   set_join(c, c.row, join);
-  out += vt::cursor_to(c.row, c.column);
+  if (live(c)) out += vt::cursor_to(c.row, c.column);
 }
 
 // What has been written into the row so far goes on in the next row.
@@ -128,7 +199,7 @@ void put_cell(Console& c, unsigned char b, std::string& out) {
   c.located = false;
   c.cells[c.row - 1][c.column - 1] =
       Cell{b, static_cast<unsigned char>(c.fg), static_cast<unsigned char>(c.bg)};
-  if (c.live_fd >= 0) out += shown(c, b);  // what no terminal is to show is not made
+  if (live(c)) append_shown(c, out, b);  // what no terminal is to show is not made
   if (c.column == screen_columns) {
     c.pending_wrap = true;
   } else {
@@ -140,13 +211,13 @@ void tab(Console& c, std::string& out) {
   if (c.pending_wrap) return;  // already at the last column
   const int stop = ((c.column - 1) / tab_width + 1) * tab_width + 1;
   c.column = stop < screen_columns ? stop : screen_columns;
-  out += vt::cursor_to(c.row, c.column);
+  if (live(c)) out += vt::cursor_to(c.row, c.column);
 }
 
 void carriage_return(Console& c, std::string& out) {
   c.pending_wrap = false;
   c.column = 1;
-  out += "\r";
+  if (live(c)) out += '\r';
 }
 
 bool is_set(const char* value) { return value != nullptr && value[0] != '\0'; }
@@ -184,10 +255,7 @@ bool locale_is_utf8(const Environment& environment) {
 // whatever the model's cursor says, so that the shell's prompt overwrites
 // nothing.
 std::string cursor_after_last_row(const Console& c) {
-  int last = 0;
-  for (int r = 1; r <= screen_rows; ++r) {
-    if (!row_text(c, r).empty()) last = r;
-  }
+  const int last = last_written_row(c);
   // A line feed on the last row scrolls the whole terminal, as the shell does.
   return last == 0 ? vt::cursor_to(1, 1) : vt::cursor_to(last, 1) + "\n";
 }
@@ -246,12 +314,20 @@ void begin_record(Console& c, const Text& heading) {
 void set_scroll_region(Console& c, int top) { c.scroll_top = top; }
 
 void clear_screen(Console& c) {
-  for (auto& row : c.cells) row.fill(blank(c));
-  for (int r = 1; r <= screen_rows; ++r) set_join(c, r, RowJoin{});
+  std::array<Cell, screen_columns> blank_row;
+  blank_row.fill(blank(c));
+  for (auto& row : c.cells) row = blank_row;
+  // Every row is one of its own, as set_join would make it.
+  for (RowJoin& join : c.joins) {
+    join.continues = false;
+    join.above_cells = 0;
+    join.gap.clear();
+  }
+  if (c.scroll_top >= 1 && c.scroll_top <= screen_rows) end_pending_line(c);
   c.row = 1;
   c.column = 1;
   c.pending_wrap = false;
-  mirror(c, colour_of(c) + vt::clear());
+  if (live(c)) mirror(c, colour_of(c) + vt::clear());
 }
 
 void locate(Console& c, int row, int column) {
@@ -262,13 +338,13 @@ void locate(Console& c, int row, int column) {
   c.column = column;
   c.pending_wrap = false;
   c.located = true;
-  mirror(c, vt::cursor_to(row, column));
+  if (live(c)) mirror(c, vt::cursor_to(row, column));
 }
 
 void set_colour(Console& c, int fg, int bg) {
   c.fg = fg & 15;
   c.bg = bg & 15;
-  mirror(c, colour_of(c));
+  if (live(c)) mirror(c, colour_of(c));
 }
 
 void hide_cursor(Console& c) {
@@ -276,12 +352,37 @@ void hide_cursor(Console& c) {
   mirror(c, vt::hide_cursor());
 }
 
-void put_text(Console& c, const Text& t) {
+namespace {
+
+// The first bytes of t at the cursor, as put_cell puts them one by one:
+// where no wrap is pending and no located row waits for its line, all that
+// fit before the last column go in at once. The count of bytes put.
+size_t put_run(Console& c, std::string_view t, std::string& out) {
+  const auto room = static_cast<size_t>(screen_columns - c.column);
+  const size_t n = std::min(t.size(), room);
+  if (c.pending_wrap || c.located || n == 0) {
+    put_cell(c, static_cast<unsigned char>(t[0]), out);
+    return 1;
+  }
+  Cell* cell = &c.cells[c.row - 1][c.column - 1];
+  const Cell coloured = blank(c);
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(t[i]);
+    cell[i] = Cell{b, coloured.fg, coloured.bg};
+    if (live(c)) append_shown(c, out, b);
+  }
+  c.column += static_cast<int>(n);
+  return n;
+}
+
+}  // namespace
+
+void put_text(Console& c, std::string_view t) {
   if (t.empty()) return;
   // Each text carries its colour, so a terminal that something else put out
   // of step is right again with the next text.
-  std::string out = c.live_fd >= 0 ? colour_of(c) : std::string();
-  for (char ch : t) put_cell(c, static_cast<unsigned char>(ch), out);
+  std::string out = live(c) ? colour_of(c) : std::string();
+  for (std::string_view rest = t; !rest.empty();) rest.remove_prefix(put_run(c, rest, out));
   mirror(c, out);
 }
 
@@ -299,7 +400,7 @@ void continue_on_next_row(Console& c, const Text& gap) {
 
 void put_child_output(Console& c, std::string_view bytes) {
   if (bytes.empty()) return;
-  std::string out = c.live_fd >= 0 ? colour_of(c) : std::string();
+  std::string out = live(c) ? colour_of(c) : std::string();
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     if (b == '\n') {
@@ -337,40 +438,32 @@ void report_line(Console& c, const Text& line) {
 
 Text row_text(const Console& c, int r) {
   Text text;
-  for (const Cell& cell : c.cells[r - 1]) text += static_cast<char>(cell.ch);
-  const size_t end = text.find_last_not_of(' ');
-  return end == Text::npos ? Text() : text.substr(0, end + 1);
+  append_cells(c, r, row_end(c, r), text);
+  return text;
 }
-
-namespace {
-
-int last_written_row(const Console& c) {
-  int last = 0;
-  for (int r = 1; r <= screen_rows; ++r) {
-    if (!row_text(c, r).empty()) last = r;
-  }
-  return last;
-}
-
-}  // namespace
 
 Text transcript(const Console& c) {
   Text text;
-  for (int r = 1; r <= last_written_row(c); ++r) text += row_text(c, r) + "\n";
+  const int last = last_written_row(c);
+  for (int r = 1; r <= last; ++r) {
+    append_cells(c, r, row_end(c, r), text);
+    text += '\n';
+  }
   return text;
 }
 
 Text record_lines(const Console& c) {
+  static const RowJoin own_row{};
   const int last = last_written_row(c);
   Text text;
+  text.reserve(static_cast<size_t>(last) * (screen_columns + 1) + c.record_pending.size() + 1);
   for (int r = 1; r <= last; ++r) {
     if (r == c.scroll_top) text += c.record_pending;
     // The top scrolling row goes on with a line that scrolled off, never
     // with the fixed row above it.
     const bool goes_on = r < last && r + 1 != c.scroll_top && c.joins[r].continues;
-    const RowJoin below = goes_on ? c.joins[r] : RowJoin{};
-    text += line_part(c, r, below);
-    if (!below.continues) text += "\n";
+    append_line_part(c, r, goes_on ? c.joins[r] : own_row, text);
+    if (!goes_on) text += '\n';
   }
   if (last < c.scroll_top && !c.record_pending.empty()) text += c.record_pending + "\n";
   return text;
@@ -382,14 +475,10 @@ void finish_console(Console& c, const Text& outcome) {
     release_terminal(c.live_fd);
     return;
   }
-  std::string out;
-  for (char ch : record_lines(c)) {
-    out += ch == '\n' ? std::string(1, ch) : shown(c, static_cast<unsigned char>(ch));
-  }
-  record(c, out);
+  record(c, shown_lines(c, record_lines(c)));
   if (c.error_fd >= 0) write_all(c.error_fd, c.held_reports);
   c.held_reports.clear();
-  if (!outcome.empty()) record(c, shown(c, outcome) + "\n");
+  if (!outcome.empty()) record_line(c, outcome);
 }
 
 }  // namespace kestrin

@@ -89,7 +89,7 @@ void locate(Console& c, int row, int column);
 void set_colour(Console& c, int fg, int bg);
 void hide_cursor(Console& c);
 // Writes the bytes at the cursor; no byte is interpreted.
-void put_text(Console& c, const Text& t);
+void put_text(Console& c, std::string_view t);
 // Column 1 of the next row, scrolling the scrolling rows below row 25.
 void put_line_break(Console& c);
 // The same, but the next row goes on with the line: the record joins the

@@ -2,6 +2,8 @@
 // never obeyed.
 #include "text/code_page_437.h"
 
+#include <array>
+
 namespace kestrin {
 
 namespace {
@@ -44,15 +46,45 @@ constexpr char32_t glyphs[256] = {
 };
 // clang-format on
 
-char byte(unsigned bits) { return static_cast<char>(bits); }
+constexpr char byte(unsigned bits) { return static_cast<char>(bits); }
+
+struct Utf8Form {
+  char bytes[3] = {};
+  unsigned char length = 0;
+};
+
+constexpr Utf8Form utf8_form(char32_t u) {
+  if (u < 0x80) return {{byte(u)}, 1};
+  if (u < 0x800) return {{byte(0xC0 | (u >> 6)), byte(0x80 | (u & 0x3F))}, 2};
+  return {{byte(0xE0 | (u >> 12)), byte(0x80 | ((u >> 6) & 0x3F)), byte(0x80 | (u & 0x3F))}, 3};
+}
+
+// Every byte's UTF-8 form, made once when the program is built.
+constexpr auto utf8_forms = [] {
+  std::array<Utf8Form, 256> forms{};
+  for (size_t b = 0; b < forms.size(); ++b) forms[b] = utf8_form(glyphs[b]);
+  return forms;
+}();
 
 }  // namespace
 
 std::string cp437_to_utf8(unsigned char b) {
-  const char32_t u = glyphs[b];
-  if (u < 0x80) return std::string(1, byte(u));
-  if (u < 0x800) return {byte(0xC0 | (u >> 6)), byte(0x80 | (u & 0x3F))};
-  return {byte(0xE0 | (u >> 12)), byte(0x80 | ((u >> 6) & 0x3F)), byte(0x80 | (u & 0x3F))};
+  std::string out;
+  append_cp437_utf8(out, b);
+  return out;
+}
+
+void append_cp437_utf8(std::string& out, unsigned char b) {
+  const Utf8Form& form = utf8_forms[b];
+  out.append(form.bytes, form.length);
+}
+
+char* write_cp437_utf8(char* out, unsigned char b) {
+  const Utf8Form& form = utf8_forms[b];
+  out[0] = form.bytes[0];
+  out[1] = form.bytes[1];
+  out[2] = form.bytes[2];
+  return out + form.length;
 }
 
 int cp437_byte_of(char32_t character) {

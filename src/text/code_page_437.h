@@ -9,6 +9,11 @@ namespace kestrin {
 
 // The UTF-8 form of one code page 437 byte.
 std::string cp437_to_utf8(unsigned char byte);
+// The same appended to out, for texts shown a byte at a time.
+void append_cp437_utf8(std::string& out, unsigned char byte);
+// The same written at out, which has room for three bytes; gives back the
+// end of what it wrote.
+char* write_cp437_utf8(char* out, unsigned char byte);
 // The ASCII form of one code page 437 byte: printable ASCII as itself, 0x00
 // as a blank, the line drawing characters as "|", "-" and "+", and "?" for
 // every other byte.

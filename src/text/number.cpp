@@ -193,9 +193,18 @@ long long take_exponent(const std::string& s, std::size_t& pos) {
   return negative ? -value : value;
 }
 
+// The most digits whose whole number a double holds exactly.
+constexpr std::size_t most_exact_digits = 15;
+
 }  // namespace
 
 double read_number(const Text& t) {
+  // A plain count, as most texts read are, is its digits' value exactly.
+  if (is_digits(t, most_exact_digits)) {
+    long long value = 0;
+    for (char c : t) value = value * 10 + (c - '0');
+    return static_cast<double>(value);
+  }
   const std::string s = without_ignored(t);
   std::size_t pos = 0;
   bool negative = false;

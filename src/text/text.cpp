@@ -1,5 +1,7 @@
 #include "text/text.h"
 
+#include <algorithm>
+
 #include "text/error.h"
 
 namespace kestrin {
@@ -31,8 +33,12 @@ char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 
 char lower_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 Text upper_case(Text t) {
-  for (char& c : t) c = upper_letter(c);
+  to_upper_case(t);
   return t;
+}
+
+void to_upper_case(Text& t) {
+  for (char& c : t) c = upper_letter(c);
 }
 
 Text trim_left(const Text& t) {
@@ -90,19 +96,30 @@ Text join(const Text& a, const Text& b) {
   return a + b;
 }
 
+namespace {
+
+// Space, tab, line feed, vertical tab, form feed and carriage return.
+bool is_word_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
 std::vector<Text> words_of(const Text& t) {
-  constexpr const char* blanks = " \t\n\v\f\r";
   std::vector<Text> words;
-  for (std::size_t at = t.find_first_not_of(blanks); at != Text::npos;) {
-    const std::size_t end = t.find_first_of(blanks, at);
-    words.push_back(t.substr(at, end == Text::npos ? Text::npos : end - at));
-    at = end == Text::npos ? Text::npos : t.find_first_not_of(blanks, end);
+  words.reserve(8);  // the notes hold a few words: room made once
+  const std::size_t n = t.size();
+  for (std::size_t at = 0;;) {
+    while (at < n && is_word_blank(t[at])) ++at;
+    if (at == n) return words;
+    std::size_t end = at;
+    while (end < n && !is_word_blank(t[end])) ++end;
+    words.emplace_back(t, at, end - at);
+    at = end;
   }
-  return words;
 }
 
 bool is_digits(const Text& t, std::size_t most) {
-  return !t.empty() && t.size() <= most && t.find_first_not_of("0123456789") == Text::npos;
+  return !t.empty() && t.size() <= most &&
+         std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace kestrin

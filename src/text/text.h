@@ -20,6 +20,8 @@ int code_of(const Text& t);
 char upper_letter(char c);
 char lower_letter(char c);
 Text upper_case(Text t);
+// The same in place, where the text's room is to be kept.
+void to_upper_case(Text& t);
 Text trim_left(const Text& t);
 Text trim_right(const Text& t);
 Text trim_both(const Text& t);

@@ -1,5 +1,9 @@
 #include "text/text_coding.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "text/code_page_437.h"
 
 namespace kestrin {
@@ -49,40 +53,89 @@ void take_character(Utf8Survey& s) {
   }
 }
 
-}  // namespace
-
-void survey_utf8(Utf8Survey& s, std::string_view bytes) {
-  for (const char ch : bytes) {
-    if (!s.valid || s.ended) return;
-    const auto byte = static_cast<unsigned char>(ch);
-    const long at = s.bytes++;
-    if (s.pending > 0) {
-      if (!is_continuation(byte)) {
-        s.valid = false;
-        return;
-      }
-      s.code = s.code << 6 | (byte & 0x3F);
-      if (--s.pending == 0) take_character(s);
-      continue;
-    }
-    if (byte == end_of_file_marker) {
-      s.ended = true;
-      return;
-    }
-    const int continuations = continuation_count(byte);
-    if (continuations < 0) {
+void survey_byte(Utf8Survey& s, unsigned char byte) {
+  const long at = s.bytes++;
+  if (s.pending > 0) {
+    if (!is_continuation(byte)) {
       s.valid = false;
       return;
     }
-    if (continuations == 0) {
-      count_line(s, byte);
+    s.code = s.code << 6 | (byte & 0x3F);
+    if (--s.pending == 0) take_character(s);
+    return;
+  }
+  if (byte == end_of_file_marker) {
+    s.ended = true;
+    return;
+  }
+  const int continuations = continuation_count(byte);
+  if (continuations < 0) {
+    s.valid = false;
+    return;
+  }
+  if (continuations == 0) {
+    count_line(s, byte);
+    return;
+  }
+  s.after_cr = false;
+  s.pending = continuations;
+  s.code = lead_bits(byte, continuations);
+  s.least = continuations == 1 ? 0x80 : continuations == 2 ? 0x800 : 0x10000;
+  s.start = at;
+}
+
+constexpr std::uint64_t every_byte(unsigned char b) { return 0x0101010101010101ULL * b; }
+
+// The top bit of each byte of w below 0x20 or from 0x80 on; the lowest bit
+// set is exact, and only bits above it may be set for other bytes.
+constexpr std::uint64_t control_or_upper_bytes(std::uint64_t w) {
+  return (w & every_byte(0x80)) | ((w - every_byte(0x20)) & ~w & every_byte(0x80));
+}
+
+// The bytes at the start that the survey only counts: printable ASCII (the
+// line ends and the end-of-file byte are control bytes). Eight are looked
+// at together while they last.
+size_t plain_run(std::string_view bytes) {
+  size_t n = 0;
+  for (; n + 8 <= bytes.size(); n += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes.data() + n, 8);
+    const std::uint64_t stops = control_or_upper_bytes(w);
+    if (stops == 0) continue;
+    // The bytes are in memory order in w on a little-endian machine only.
+    if constexpr (std::endian::native == std::endian::little) {
+      return n + static_cast<size_t>(std::countr_zero(stops) / 8);
+    }
+    break;
+  }
+  for (; n < bytes.size(); ++n) {
+    const auto b = static_cast<unsigned char>(bytes[n]);
+    if (b >= 0x80 || b < 0x20) break;
+  }
+  return n;
+}
+
+}  // namespace
+
+void survey_utf8(Utf8Survey& s, std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size() && s.valid && !s.ended;) {
+    const size_t plain = s.pending == 0 ? plain_run(bytes.substr(i)) : 0;
+    if (plain > 0) {
+      s.bytes += static_cast<long>(plain);
+      s.after_cr = false;  // as count_line leaves it after any such byte
+      i += plain;
       continue;
     }
-    s.after_cr = false;
-    s.pending = continuations;
-    s.code = lead_bits(byte, continuations);
-    s.least = continuations == 1 ? 0x80 : continuations == 2 ? 0x800 : 0x10000;
-    s.start = at;
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (s.pending == 0 && (byte == carriage_return || byte == line_feed)) {
+      // A line end outside a character is only counted.
+      ++s.bytes;
+      count_line(s, byte);
+      ++i;
+      continue;
+    }
+    survey_byte(s, byte);
+    ++i;
   }
 }
 

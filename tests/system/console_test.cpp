@@ -289,6 +289,26 @@ TEST(Transcript, Utf8ShowsTheFrameAsBoxDrawingAndAsciiOtherwise) {
   }
 }
 
+TEST(Transcript, LongRunsOfGlyphsAndPlainTextComeOutWhole) {
+  const auto repeated = [](const std::string& glyph, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += glyph;
+    return out;
+  };
+  for (bool utf8 : {true, false}) {
+    Console c;
+    c.utf8 = utf8;
+    put_text(c, std::string(80, '\xC4'));
+    put_line_break(c);
+    put_text(c, "ab" + std::string(45, '\xCD') + "cd\x01" + std::string(33, '\xB3'));
+    const std::string want =
+        utf8 ? repeated("─", 80) + "\n" + "ab" + repeated("═", 45) + "cd☺" + repeated("│", 33) + "\n"
+             : std::string(80, '-') + "\n" + "ab" + std::string(45, '-') + "cd?" +
+                   std::string(33, '|') + "\n";
+    EXPECT_EQ(finished_output(c), want);
+  }
+}
+
 TEST(Record, HeadingThenEveryRowThatScrolledOffThenTheFinalScreen) {
   RecordedConsole r;
   begin_record(r.c, "2026-03-14 21:30:02 kestrin KESTRIN.CFG");
@@ -370,6 +390,20 @@ TEST(CodePage437, EveryByteIsOneDistinctPrintableCharacter) {
     if (b != 0) {
       EXPECT_TRUE(seen.insert(u).second) << "shared glyph";
     }
+  }
+}
+
+TEST(CodePage437, TheUtf8FormIsTheSameAppendedOrWrittenInPlace) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const auto byte = static_cast<unsigned char>(b);
+    std::string appended = "x";
+    append_cp437_utf8(appended, byte);
+    EXPECT_EQ(appended, "x" + cp437_to_utf8(byte));
+    char written[4] = {'-', '-', '-', '-'};
+    char* end = write_cp437_utf8(written, byte);
+    EXPECT_EQ(std::string(written, static_cast<size_t>(end - written)), cp437_to_utf8(byte));
+    EXPECT_EQ(written[3], '-') << "three bytes at most";
   }
 }
 

@@ -46,6 +46,17 @@ TEST(TextCoding, AFileIsUtf8WhenValidWithAMultiByteCharacter) {
       {"the byte 26 ends the file before a byte that is no UTF-8", "\xc3\xa9\x1a\xff", true, 0, 0},
       {"a byte order mark alone makes the file UTF-8", "\xef\xbb\xbf-MCmecca", true, 0, 0},
       {"a byte order mark later is a character", "x\xef\xbb\xbf", true, 1, 0xFEFF},
+      // Runs of plain ASCII longer than a machine word, with the bytes that
+      // end them in every place within a word.
+      {"long lines with tabs before a lacking character",
+       "a plain line of text\r\nanother\tline with a tab in it\n\rmore plain text \xe2\x80\x94", true,
+       4, 0x2014},
+      {"the byte 26 after a long run ends the file", "\xc3\xa9 0123456789abcdefghij\x1a\xff", true,
+       0, 0},
+      {"a byte that is no UTF-8 after a long run", "0123456789abcdefghij\xff\xe2\x80\x94", false, 0,
+       0},
+      {"a character after a long run and inside the next word", "0123456789abcdefghijk\xe2\x80\x94z",
+       true, 1, 0x2014},
   };
   for (const SurveyCase& c : cases) {
     SCOPED_TRACE(c.what);
