@@ -281,7 +281,9 @@ constexpr unsigned name_key(char a, char b, char c) {
          static_cast<unsigned>(c - 'A');
 }
 
-constexpr unsigned key_of(const TokenRow& row) { return name_key(row.name[1], row.name[2], row.name[3]); }
+constexpr unsigned key_of(const TokenRow& row) {
+  return name_key(row.name[1], row.name[2], row.name[3]);
+}
 
 constexpr unsigned max_table_size = 512;
 

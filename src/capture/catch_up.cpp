@@ -95,14 +95,16 @@ Text passed_over_note(const CatchUp& catch_up, const RunFiles& names) {
     return std::to_string(n) + (n == 1 ? " session" : " sessions");
   };
   const auto were = [](int n) { return n == 1 ? Text(" was") : Text(" were"); };
+  // Looked up only for a note that names it.
+  const auto log = [&names] { return path_on_disk(names.log_file_name); };
   if (catch_up.other_nodes > 0) {
-    return sessions(catch_up.other_nodes) + " of " + path_on_disk(names.log_file_name) + " since the last one examined" +
+    return sessions(catch_up.other_nodes) + " of " + log() + " since the last one examined" +
            were(catch_up.other_nodes) +
            " not listed: other nodes write that log too, and only the last caller is known for "
            "sure (one log per node lists them all)";
   }
   if (catch_up.earlier_days > 0) {
-    return sessions(catch_up.earlier_days) + " of " + path_on_disk(names.log_file_name) +
+    return sessions(catch_up.earlier_days) + " of " + log() +
            " since the last one examined began on an earlier day and" +
            were(catch_up.earlier_days) + " not listed";
   }

@@ -28,7 +28,8 @@ SessionMark mark_of_session(FileTable& files, const Text& log_file_name, FileId 
   const size_t from = marker == 0 || before == Text::npos ? 0 : before + 1;
   const size_t to = std::min(bytes.find_first_of("\r\n", marker), bytes.size());
   const Text line = bytes.substr(from, to - from);
-  return {checksum_text(canonical_path_in(files, log_file_name)), session_start, checksum_text(line),
+  return {checksum_text(canonical_path_in(files, log_file_name)), session_start,
+          checksum_text(line),
           task_of_session_start(std::string_view(bytes).substr(marker))};
 }
 

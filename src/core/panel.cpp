@@ -26,7 +26,8 @@ void put_report(Console& c, int row, const Text& t) {
   static const Text blank_row(screen_columns, ' ');
   locate(c, row, 11);
   put_text(c, std::string_view(t).substr(0, report_width));
-  put_text(c, std::string_view(blank_row).substr(0, static_cast<size_t>(screen_columns - c.column)));
+  const auto rest = static_cast<size_t>(screen_columns - c.column);
+  put_text(c, std::string_view(blank_row).substr(0, rest));
   put_line_break(c);
 }
 

@@ -13,6 +13,13 @@ std::string current_directory() {
   return buffer.data();
 }
 
+int stat_after_lstat(Disk& disk, const std::string& path, const EntryInfo* looked_at,
+                     EntryInfo& info) {
+  if (looked_at == nullptr || looked_at->kind == EntryInfo::Kind::link) return disk.stat(path, info);
+  info = *looked_at;
+  return 0;
+}
+
 const std::vector<std::string>* Disk::kept_listing(const std::string&) { return nullptr; }
 
 const char* entry_kind_text(EntryInfo::Kind kind) {

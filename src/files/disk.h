@@ -95,5 +95,10 @@ std::string absolute_path(const std::string& path);
 std::string absolute_path(const std::string& path, const std::string& from);
 // Where the process stands, as an absolute path ("." when it cannot tell).
 std::string current_directory();
+// What stat tells of the path. looked_at is what lstat told of it a moment
+// before (nullptr when it was not asked): an entry that is no link is what
+// stat would tell, and needs no second look.
+int stat_after_lstat(Disk& disk, const std::string& path, const EntryInfo* looked_at,
+                     EntryInfo& info);
 
 }  // namespace kestrin

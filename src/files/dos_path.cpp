@@ -97,12 +97,16 @@ DirectoryEntry find_entry(Disk& disk, const std::string& prefix, const std::stri
   DirectoryEntry found{component, false, false, {}};
   const auto consider = [&](std::string_view name) {
     if (name == "." || name == ".." || !same_letters(name, component)) return;
-    if (!found.found || std::string_view(found.name) > name) found = {std::string(name), true, false, {}};
+    if (!found.found || std::string_view(found.name) > name) {
+      found = {std::string(name), true, false, {}};
+    }
   };
   const bool listable = component != "." && component != "..";
   const std::vector<std::string>* kept = listable ? disk.kept_listing(prefix) : nullptr;
   if (kept != nullptr) {
-    if (std::find(kept->begin(), kept->end(), component) != kept->end()) return {component, true, false, {}};
+    if (std::find(kept->begin(), kept->end(), component) != kept->end()) {
+      return {component, true, false, {}};
+    }
     for (const std::string& name : *kept) consider(name);
     return found;
   }
@@ -121,9 +125,8 @@ ResolvedDirectory resolve_directories(Disk& disk, const DosName& name) {
        ++component) {
     const DirectoryEntry entry = find_entry(disk, result.prefix, *component);
     const std::string path = result.prefix + entry.name;
-    EntryInfo info = entry.info;
-    const bool known = entry.looked_at && info.kind == EntryInfo::Kind::directory;
-    const int error = known ? 0 : disk.stat(path, info);
+    EntryInfo info;
+    const int error = stat_after_lstat(disk, path, entry.looked_at ? &entry.info : nullptr, info);
     const bool directory = error == 0 && info.kind == EntryInfo::Kind::directory;
     // Only a definite answer makes the path missing; a refusal to look is
     // left to the operation, which reports it as the system gives it.

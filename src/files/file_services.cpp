@@ -113,9 +113,9 @@ void write_and_sync(FileTable& files, Disk& disk, DiskHandle handle, const std::
 void take_over_access(Disk& disk, const std::string& old_path, const std::string& new_path,
                       const EntryInfo* looked_at) {
   EntryInfo old;
-  const bool known = looked_at != nullptr && looked_at->kind != EntryInfo::Kind::link;
-  if (known) old = *looked_at;
-  if ((!known && disk.stat(old_path, old) != 0) || old.kind != EntryInfo::Kind::regular) return;
+  if (stat_after_lstat(disk, old_path, looked_at, old) != 0 || old.kind != EntryInfo::Kind::regular) {
+    return;
+  }
   const int taken = disk.take_access(new_path, old);
   static_cast<void>(taken);  // best effort: see Disk::take_access
 }

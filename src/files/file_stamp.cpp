@@ -18,9 +18,11 @@ FileStamp stamp_of(Disk& disk, const Text& dos_name) {
 FileStamp stamp_of(Disk& disk, const ResolvedName& name) {
   FileStamp stamp;
   stamp.path = name.path;
-  EntryInfo info = name.entry;
-  const bool known = name.looked_at && info.kind != EntryInfo::Kind::link;
-  if (name.error != 0 || !name.exists || (!known && disk.stat(name.path, info) != 0)) return stamp;
+  EntryInfo info;
+  const EntryInfo* looked_at = name.looked_at ? &name.entry : nullptr;
+  if (name.error != 0 || !name.exists || stat_after_lstat(disk, name.path, looked_at, info) != 0) {
+    return stamp;
+  }
   stamp.exists = true;
   stamp.device = info.device;
   stamp.inode = info.inode;

@@ -15,8 +15,8 @@
 // write_record_text, close for each file closed (a refusal stands for a
 // failed flush), remove once per delete_files, rename with the old name,
 // length for file_length and length_at_opening, sync before each fsync with
-// the path of the file or of its directory; positioning and at_end are not asked. The path is the
-// DOS name when the name does not resolve.
+// the path of the file or of its directory; positioning and at_end are not
+// asked. The path is the DOS name when the name does not resolve.
 //
 // FileTable::room, when set, is asked before the bytes of a write go to the
 // disk and answers how many of them the disk takes; fewer than all stands

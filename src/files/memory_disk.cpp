@@ -59,10 +59,8 @@ const MemoryDisk::Pin* MemoryDisk::pin_at(const std::string& key) const {
 void MemoryDisk::pin(const std::string& path) {
   Pin pin;
   pin.error = below_.lstat(path, pin.link);
-  // An entry that is no link is what stat would tell of it.
-  const bool no_link = pin.error == 0 && pin.link.kind != EntryInfo::Kind::link;
-  pin.followed_error = no_link ? 0 : below_.stat(path, pin.followed);
-  if (no_link) pin.followed = pin.link;
+  pin.followed_error =
+      stat_after_lstat(below_, path, pin.error == 0 ? &pin.link : nullptr, pin.followed);
   pins_[key_of(path)] = pin;
 }
 
